@@ -1,0 +1,57 @@
+#include "platform/Platform.h"
+
+#include <stdexcept>
+
+#include "platform/RegistryTypes.h"
+
+namespace qv {
+namespace {
+PlatformServices& Current() {
+  static PlatformServices services;
+  return services;
+}
+}  // namespace
+
+void Platform::Install(const PlatformServices& services) { Current() = services; }
+
+const PlatformServices& Platform::Services() { return Current(); }
+
+RegistryBackend& Platform::Registry() {
+  if (Current().registry == nullptr) throw std::logic_error("no registry installed");
+  return *Current().registry;
+}
+
+void Platform::ShowPlainMessage(const std::string& text) {
+  if (!Current().showPlainMessage) throw std::logic_error("no message display installed");
+  Current().showPlainMessage(text);
+}
+
+std::string Platform::SystemMessage(std::uint32_t code) {
+  if (Current().systemMessage) return Current().systemMessage(code);
+  return DefaultSystemMessage(code);
+}
+
+ScopedPlatform::ScopedPlatform(const PlatformServices& services) : previous_(Current()) {
+  Current() = services;
+}
+
+ScopedPlatform::~ScopedPlatform() { Current() = previous_; }
+
+std::string DefaultSystemMessage(std::uint32_t code) {
+  switch (code) {
+    case reg::kSuccess: return "The operation completed successfully.\r\n";
+    case reg::kFileNotFound: return "The system cannot find the file specified.\r\n";
+    case 3: return "The system cannot find the path specified.\r\n";
+    case reg::kAccessDenied: return "Access is denied.\r\n";
+    case reg::kInvalidHandle: return "The handle is invalid.\r\n";
+    case reg::kInvalidParameter: return "The parameter is incorrect.\r\n";
+    case reg::kBadPathname: return "The specified path is invalid.\r\n";
+    case reg::kMoreData: return "More data is available.\r\n";
+    case reg::kNoMoreItems: return "No more data is available.\r\n";
+    case reg::kKeyDeleted:
+      return "Illegal operation attempted on a registry key that has been marked for deletion.\r\n";
+    default: return "Unknown error " + std::to_string(code) + ".\r\n";
+  }
+}
+
+}  // namespace qv

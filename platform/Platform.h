@@ -1,0 +1,52 @@
+#pragma once
+// The platform services the program runs on, installed once at start
+// (Windows: the Win32 implementations; Linux and tests: the in-memory ones).
+// The free functions of the registry and path layers reach the platform
+// through here, so they keep their plain signatures.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+class RegistryBackend;
+
+// Shows a plain message box (application title as caption, one OK button).
+using PlainMessageHandler = std::function<void(const std::string& text)>;
+// The system's message text for an error code, as FormatMessage gives it.
+using SystemMessageHandler = std::function<std::string(std::uint32_t code)>;
+
+struct PlatformServices {
+  RegistryBackend* registry = nullptr;
+  PlainMessageHandler showPlainMessage;
+  SystemMessageHandler systemMessage;
+};
+
+class Platform {
+ public:
+  static void Install(const PlatformServices& services);
+  static const PlatformServices& Services();
+
+  // Each accessor throws std::logic_error when the service is not installed.
+  static RegistryBackend& Registry();
+  static void ShowPlainMessage(const std::string& text);
+  static std::string SystemMessage(std::uint32_t code);
+};
+
+// Installs services for the lifetime of a scope (tests) and puts the previous
+// ones back afterwards.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(const PlatformServices& services);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  PlatformServices previous_;
+};
+
+// English system messages for the codes the in-memory platform produces.
+std::string DefaultSystemMessage(std::uint32_t code);
+
+}  // namespace qv

@@ -1,0 +1,39 @@
+# Shared by the scripts: package installation and the Wine environment.
+
+# install_packages PKG...: apt-get installs the packages that are missing, quietly.
+install_packages() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  ((${#missing[@]})) || return 0
+  echo "==> installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq >/dev/null &&
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# wine_env BUILD_DIR: a Wine prefix inside the build folder, quiet, and pinned
+# to one CPU (registry calls are round trips to wineserver; sharing a CPU
+# makes them several times faster).
+wine_env() {
+  export WINEPREFIX="$1/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+}
+
+# wine_start: makes the prefix once and keeps one persistent wineserver.
+wine_start() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    taskset -c 0 wineboot -i >/dev/null 2>&1 || true
+  fi
+  taskset -c 0 wineserver -p >/dev/null 2>&1 || true
+}
+
+wine_stop() { wineserver -k >/dev/null 2>&1 || true; }
+
+# wine_run PROGRAM ARGS...: runs a Windows program pinned to CPU 0.
+wine_run() { taskset -c 0 wine "$@"; }

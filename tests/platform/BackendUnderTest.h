@@ -1,0 +1,22 @@
+#pragma once
+// The registry backend a conformance test program runs against, with the few
+// set-up operations that differ between backends.
+#include <memory>
+#include <string>
+
+#include "platform/RegistryBackend.h"
+
+namespace qv::test {
+
+class BackendUnderTest {
+ public:
+  virtual ~BackendUnderTest() = default;
+  virtual RegistryBackend& Backend() = 0;
+  // Makes deletion of HKCU\<path> refused; false when the backend cannot.
+  virtual bool DenyDelete(const std::string& path) = 0;
+  virtual void AllowDelete(const std::string& path) = 0;
+};
+
+std::unique_ptr<BackendUnderTest> MakeBackendUnderTest();
+
+}  // namespace qv::test

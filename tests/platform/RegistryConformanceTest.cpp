@@ -1,0 +1,386 @@
+// One suite, every backend: the in-memory registry is held to what the real
+// registry API does. All keys live below HKCU\Software\QuorvaneTest, which is
+// wiped before and after each test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/RegistryBackend.h"
+#include "platform/uRegistry.h"
+#include "tests/platform/BackendUnderTest.h"
+
+namespace qv {
+namespace {
+
+using Names = std::vector<std::string>;
+constexpr const char* kScratch = "\\Software\\QuorvaneTest";
+
+class RegistryConformance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Wipe();
+    RegistryAccessor accessor(FullAccess);
+    ASSERT_TRUE(accessor.Open(kScratch, true));
+  }
+  void TearDown() override { Wipe(); }
+
+  void Wipe() {
+    RegistryAccessor accessor(FullAccess);
+    accessor.RemoveKey(kScratch);
+  }
+
+  // Creates HKCU\Software\QuorvaneTest\<path>.
+  void MakeKey(const std::string& path) {
+    RegistryAccessor accessor(FullAccess);
+    ASSERT_TRUE(accessor.Open(Scratch(path), true)) << path;
+  }
+  static std::string Scratch(const std::string& path) {
+    return path.empty() ? kScratch : std::string(kScratch) + "\\" + path;
+  }
+  void SetRaw(const std::string& path, const std::string& name, std::uint32_t type,
+              std::vector<std::uint8_t> data) {
+    RegistryBackend& backend = Platform::Registry();
+    KeyHandle key = 0;
+    ASSERT_EQ(backend.CreateKey(RootHandle(RootKey::CurrentUser), Scratch(path).substr(1),
+                                FullAccess, &key),
+              reg::kSuccess);
+    ASSERT_EQ(backend.SetValue(key, name, type, data), reg::kSuccess);
+    backend.CloseKey(key);
+  }
+
+  std::unique_ptr<test::BackendUnderTest> underTest_ = test::MakeBackendUnderTest();
+  std::vector<std::string> messages_;
+  ScopedPlatform platform_{PlatformServices{
+      &underTest_->Backend(),
+      [this](const std::string& text) { messages_.push_back(text); },
+      nullptr,
+  }};
+};
+
+TEST_F(RegistryConformance, OpenTakesLeadingBackslashFromRootAndOtherPathsFromOpenKey) {
+  MakeKey("A\\B");
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(kScratch, false));
+  EXPECT_TRUE(accessor.Open("A", false)) << "relative to the open key";
+  EXPECT_TRUE(accessor.Open("B", false)) << "relative to the new open key";
+  EXPECT_FALSE(accessor.Open("A", false)) << "A is not below A\\B";
+  accessor.Close();
+  EXPECT_TRUE(accessor.Open("Software\\QuorvaneTest\\A", false)) << "relative to the root";
+}
+
+TEST_F(RegistryConformance, RootItselfOpensWithEmptyPathOrLoneBackslash) {
+  for (const char* path : {"", "\\"}) {
+    RegistryAccessor accessor(ReadAccess);
+    EXPECT_TRUE(accessor.Open(path, false)) << "'" << path << "'";
+    Names names;
+    accessor.SubkeyNames(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Software"), names.end()) << path;
+  }
+  for (const RootKeyInfo& info : kRootKeys) {
+    if (info.root == RootKey::DynData) continue;  // absent since Windows 2000
+    EXPECT_TRUE(KeyExists(info.root, "")) << info.longName;
+    EXPECT_TRUE(KeyExists(info.root, "\\")) << info.longName;
+  }
+}
+
+TEST_F(RegistryConformance, FailedOpenKeepsThePreviousKey) {
+  MakeKey("A\\B");
+  SetRaw("A", "v", reg::kDword, {1, 0, 0, 0});
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("A"), false));
+  EXPECT_FALSE(accessor.Open(Scratch("Missing"), false));
+  Names values;
+  accessor.ValueNames(values);
+  EXPECT_EQ(values, Names{"v"});
+  EXPECT_TRUE(accessor.Open("B", false)) << "A stays the base of relative paths";
+}
+
+TEST_F(RegistryConformance, CreateMakesMissingParents) {
+  RegistryAccessor accessor(FullAccess);
+  EXPECT_TRUE(accessor.Open(Scratch("X\\Y\\Z"), true));
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("X\\Y")));
+  EXPECT_TRUE(accessor.Open(Scratch("X\\Y\\Z"), true)) << "create of an existing key opens it";
+}
+
+TEST_F(RegistryConformance, TrailingBackslashNamesTheSameKey) {
+  MakeKey("A");
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("A") + "\\"));
+}
+
+TEST_F(RegistryConformance, EnumeratesSubkeysSortedAndValuesInWrittenOrder) {
+  for (const char* name : {"beta", "Alpha", "gamma", "_under", "10", "9"}) MakeKey(std::string("E\\") + name);
+  for (const char* name : {"zeta", "Eta", "", "alpha"}) SetRaw("E", name, reg::kDword, {0, 0, 0, 0});
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("E"), false));
+  Names subkeys, values;
+  accessor.SubkeyNames(subkeys);
+  accessor.ValueNames(values);
+  EXPECT_EQ(subkeys, (Names{"10", "9", "Alpha", "beta", "gamma", "_under"})) << "upper-cased: _ after Z";
+  EXPECT_EQ(values, (Names{"zeta", "Eta", "", "alpha"}));
+  EXPECT_EQ(accessor.SubkeyCount(), 6);
+}
+
+TEST_F(RegistryConformance, NamesCompareWithoutCaseAndKeepTheirCase) {
+  MakeKey("MixedCase");
+  SetRaw("MixedCase", "ValueName", reg::kDword, {7, 0, 0, 0});
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("mixedcase"), false));
+  EXPECT_EQ(accessor.ReadNumber("VALUENAME"), 7);
+  accessor.WriteNumber("valuename", 8);
+  Names values;
+  accessor.ValueNames(values);
+  EXPECT_EQ(values, Names{"ValueName"});
+  ASSERT_TRUE(accessor.Open(kScratch, false));
+  Names subkeys;
+  accessor.SubkeyNames(subkeys);
+  EXPECT_EQ(subkeys, Names{"MixedCase"});
+}
+
+TEST_F(RegistryConformance, NoOpenKeyGivesEmptyResults) {
+  RegistryAccessor accessor(FullAccess);
+  Names names{"stale"};
+  accessor.SubkeyNames(names);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(accessor.SubkeyCount(), 0);
+  EXPECT_FALSE(accessor.HasValue("x"));
+  EXPECT_EQ(accessor.ValueKind("x"), RegistryValueKind::Other);
+  EXPECT_EQ(accessor.ValueSize("x"), -1);
+  EXPECT_EQ(accessor.ReadText("x"), "");
+  EXPECT_FALSE(accessor.RemoveValue("x"));
+  EXPECT_THROW(accessor.WriteText("x", "y"), RegistryError);
+}
+
+struct KindCase {
+  const char* name;
+  std::uint32_t type;
+  std::vector<std::uint8_t> data;
+  RegistryValueKind kind;
+};
+
+TEST_F(RegistryConformance, ReportsKindsAndSizes) {
+  const std::vector<KindCase> cases = {
+      {"sz", reg::kSz, {'a', 0, 'b', 0, 0, 0}, RegistryValueKind::Text},
+      {"expand", reg::kExpandSz, {'%', 0, 0, 0}, RegistryValueKind::ExpandText},
+      {"dword", reg::kDword, {1, 2, 3, 4}, RegistryValueKind::Number},
+      {"binary", reg::kBinary, {1, 2, 3}, RegistryValueKind::Bytes},
+      {"multi", reg::kMultiSz, {'a', 0, 0, 0, 0, 0}, RegistryValueKind::Other},
+      {"qword", reg::kQword, {1, 0, 0, 0, 0, 0, 0, 0}, RegistryValueKind::Other},
+      {"none", reg::kNone, {}, RegistryValueKind::Other},
+  };
+  for (const KindCase& c : cases) SetRaw("K", c.name, c.type, c.data);
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("K"), false));
+  for (const KindCase& c : cases) {
+    EXPECT_TRUE(accessor.HasValue(c.name)) << c.name;
+    EXPECT_EQ(accessor.ValueKind(c.name), c.kind) << c.name;
+    EXPECT_EQ(accessor.ValueSize(c.name), static_cast<std::int64_t>(c.data.size())) << c.name;
+  }
+  EXPECT_FALSE(accessor.HasValue("missing"));
+  EXPECT_EQ(accessor.ValueSize("missing"), -1);
+}
+
+TEST_F(RegistryConformance, ReadTextCases) {
+  SetRaw("T", "plain", reg::kSz, {'a', 0, 'b', 0, 0, 0});
+  SetRaw("T", "empty", reg::kSz, {});
+  SetRaw("T", "terminator only", reg::kSz, {0, 0});
+  SetRaw("T", "inner zero", reg::kSz, {'a', 0, 0, 0, 'b', 0, 0, 0});
+  SetRaw("T", "unterminated", reg::kSz, {'x', 0, 'y', 0});
+  SetRaw("T", "expand", reg::kExpandSz, {'%', 0, 'A', 0, '%', 0, 0, 0});
+  SetRaw("T", "non-ascii", reg::kSz, {0xE9, 0x00, 0x14, 0x04, 0, 0});
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("T"), false));
+  EXPECT_EQ(accessor.ReadText("plain"), "ab");
+  EXPECT_EQ(accessor.ReadText("empty"), "");
+  EXPECT_EQ(accessor.ReadText("terminator only"), "");
+  EXPECT_EQ(accessor.ReadText("inner zero"), "a");
+  EXPECT_EQ(accessor.ReadText("unterminated"), "xy");
+  EXPECT_EQ(accessor.ReadText("expand"), "%A%") << "returned unexpanded";
+  EXPECT_EQ(accessor.ReadText("non-ascii"), "\xC3\xA9\xD0\x94");
+  EXPECT_EQ(accessor.ReadText("missing"), "") << "a missing value is no error";
+}
+
+TEST_F(RegistryConformance, TypedReadErrorsNameTheValue) {
+  SetRaw("R", "dword", reg::kDword, {2, 0, 0, 0});
+  SetRaw("R", "long", reg::kBinary, {1, 0, 0, 0, 0});
+  SetRaw("R", "text", reg::kSz, {'1', 0, 0, 0});
+  SetRaw("R", "short binary", reg::kBinary, {1, 0});
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("R"), false));
+  const auto message = [&](auto read) -> std::string {
+    try {
+      read();
+    } catch (const RegistryError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_EQ(message([&] { accessor.ReadText("dword"); }), "Invalid data type for 'dword'");
+  EXPECT_EQ(message([&] { accessor.ReadNumber("missing"); }), "Failed to get data for 'missing'");
+  EXPECT_EQ(message([&] { accessor.ReadFlag("missing"); }), "Failed to get data for 'missing'");
+  EXPECT_EQ(message([&] { accessor.ReadNumber("long"); }), "Failed to get data for 'long'");
+  EXPECT_EQ(message([&] { accessor.ReadNumber("text"); }), "Invalid data type for 'text'");
+  EXPECT_EQ(message([&] { accessor.ReadNumber("short binary"); }),
+            "Invalid data type for 'short binary'");
+  EXPECT_EQ(accessor.ReadNumber("dword"), 2);
+  EXPECT_TRUE(accessor.ReadFlag("dword"));
+}
+
+TEST_F(RegistryConformance, WritesStoreWindowsTypesAndSizes) {
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("W"), true));
+  accessor.WriteText("text", "abc");
+  accessor.WriteText("empty", "");
+  accessor.WriteNumber("number", -2);
+  accessor.WriteFlag("on", true);
+  accessor.WriteFlag("off", false);
+  EXPECT_EQ(accessor.ValueKind("text"), RegistryValueKind::Text);
+  EXPECT_EQ(accessor.ValueSize("text"), 8) << "UTF-16 with its terminator";
+  EXPECT_EQ(accessor.ReadText("text"), "abc");
+  EXPECT_EQ(accessor.ValueSize("empty"), 2);
+  EXPECT_EQ(accessor.ReadNumber("number"), -2);
+  EXPECT_EQ(accessor.ValueKind("on"), RegistryValueKind::Number);
+  EXPECT_EQ(accessor.ReadNumber("on"), 1);
+  EXPECT_EQ(accessor.ReadNumber("off"), 0);
+  accessor.WriteText("number", "replaced");
+  EXPECT_EQ(accessor.ValueKind("number"), RegistryValueKind::Text);
+}
+
+TEST_F(RegistryConformance, WriteThroughReadOnlyKeyRaises) {
+  MakeKey("RO");
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("RO"), false));
+  try {
+    accessor.WriteNumber("n", 1);
+    FAIL() << "no error";
+  } catch (const RegistryError& e) {
+    EXPECT_STREQ(e.what(), "Failed to set data for 'n'");
+  }
+  EXPECT_FALSE(accessor.RemoveValue("n"));
+}
+
+TEST_F(RegistryConformance, OpenReadOnlyAdoptsTheMaskThatOpened) {
+  MakeKey("O");
+  RegistryAccessor accessor(FullAccess);
+  EXPECT_TRUE(accessor.OpenReadOnly(Scratch("O")));
+  EXPECT_EQ(accessor.Access(), reg::kRead);
+  EXPECT_FALSE(accessor.OpenReadOnly(Scratch("Missing")));
+  EXPECT_TRUE(accessor.HasOpenKey());
+  EXPECT_THROW(accessor.WriteNumber("n", 1), RegistryError) << "opened for reading only";
+}
+
+TEST_F(RegistryConformance, ProbeKeyLeavesTheOpenKeyAlone) {
+  MakeKey("P\\Q");
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("P"), false));
+  EXPECT_TRUE(accessor.ProbeKey("Q"));
+  EXPECT_FALSE(accessor.ProbeKey("Missing"));
+  EXPECT_TRUE(accessor.ProbeKey(Scratch("P")));
+  EXPECT_TRUE(accessor.Open("Q", false)) << "P is still the open key";
+  EXPECT_EQ(accessor.Access(), FullAccess);
+}
+
+TEST_F(RegistryConformance, RemoveKeyTakesTheWholeTree) {
+  MakeKey("T\\a\\b\\c");
+  MakeKey("T\\a\\d");
+  MakeKey("T\\e");
+  SetRaw("T\\a\\b", "v", reg::kSz, {0, 0});
+  MakeKey("Sibling");
+  RegistryAccessor accessor(FullAccess);
+  EXPECT_TRUE(accessor.RemoveKey(Scratch("T")));
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, Scratch("T")));
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("Sibling")));
+  EXPECT_FALSE(accessor.RemoveKey(Scratch("T"))) << "already gone";
+}
+
+TEST_F(RegistryConformance, RemoveKeyRelativeToOpenKeyKeepsIt) {
+  MakeKey("Base\\Child\\Grandchild");
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("Base"), false));
+  EXPECT_TRUE(accessor.RemoveKey("Child"));
+  EXPECT_EQ(accessor.SubkeyCount(), 0);
+  EXPECT_TRUE(accessor.Open("", false)) << "Base is still open";
+}
+
+TEST_F(RegistryConformance, RefusedDeletionKeepsKeyButRemovesSubkeys) {
+  MakeKey("Locked\\Inner\\Deeper");
+  if (!underTest_->DenyDelete(Scratch("Locked").substr(1))) GTEST_SKIP() << "cannot refuse";
+  RegistryAccessor accessor(FullAccess);
+  EXPECT_FALSE(accessor.RemoveKey(Scratch("Locked")));
+  EXPECT_EQ(accessor.LastDeleteError(), reg::kAccessDenied);
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("Locked")));
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, Scratch("Locked\\Inner")));
+  underTest_->AllowDelete(Scratch("Locked").substr(1));
+}
+
+TEST_F(RegistryConformance, DeleteSubKeyForcedReportsOnlyAFailedRetry) {
+  MakeKey("Parent\\Free");
+  DeleteSubKeyForced(RootKey::CurrentUser, Scratch("Parent") + "\\", "Free");
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, Scratch("Parent\\Free")));
+  EXPECT_TRUE(messages_.empty());
+
+  DeleteSubKeyForced(RootKey::CurrentUser, Scratch("Missing") + "\\", "Free");
+  EXPECT_TRUE(messages_.empty()) << "parent cannot be opened: nothing happens";
+}
+
+TEST_F(RegistryConformance, DeleteRegistryValueCreatesAMissingKey) {
+  DeleteRegistryValue(RootKey::CurrentUser, Scratch("Created"), "nothing");
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("Created"), false));
+  Names values;
+  accessor.ValueNames(values);
+  EXPECT_TRUE(values.empty());
+
+  SetRaw("Created", "gone", reg::kDword, {0, 0, 0, 0});
+  SetRaw("Created", "kept", reg::kDword, {0, 0, 0, 0});
+  DeleteRegistryValue(RootKey::CurrentUser, Scratch("Created"), "GONE");
+  accessor.ValueNames(values);
+  EXPECT_EQ(values, Names{"kept"});
+}
+
+TEST_F(RegistryConformance, RemoveValueOfMissingValueFails) {
+  SetRaw("V", "a", reg::kDword, {0, 0, 0, 0});
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("V"), false));
+  EXPECT_FALSE(accessor.RemoveValue("b"));
+  EXPECT_TRUE(accessor.RemoveValue("a"));
+  EXPECT_FALSE(accessor.HasValue("a"));
+}
+
+TEST_F(RegistryConformance, DefaultValueIsListedWithEmptyName) {
+  MakeKey("D");
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("D"), false));
+  EXPECT_FALSE(accessor.HasValue(""));
+  accessor.WriteText("", "default");
+  Names values;
+  accessor.ValueNames(values);
+  EXPECT_EQ(values, Names{""});
+  EXPECT_EQ(accessor.ReadText(""), "default");
+}
+
+TEST_F(RegistryConformance, SettingRootClosesTheOpenKey) {
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(kScratch, false));
+  accessor.SetRoot(RootKey::CurrentUser);
+  EXPECT_TRUE(accessor.HasOpenKey()) << "same root: nothing changes";
+  accessor.SetRoot(RootKey::LocalMachine);
+  EXPECT_FALSE(accessor.HasOpenKey());
+}
+
+TEST_F(RegistryConformance, LongNamesAndManySubkeys) {
+  const std::string longValueName(16000, 'v');
+  const std::string longText(40000, 't');
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("Long"), true));
+  accessor.WriteText(longValueName, longText);
+  EXPECT_EQ(accessor.ReadText(longValueName), longText);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(accessor.Open(Scratch("Many\\k" + std::to_string(i)), true));
+  ASSERT_TRUE(accessor.Open(Scratch("Many"), false));
+  EXPECT_EQ(accessor.SubkeyCount(), 300);
+  EXPECT_TRUE(accessor.RemoveKey(Scratch("Many")));
+}
+
+}  // namespace
+}  // namespace qv
