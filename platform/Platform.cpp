@@ -16,10 +16,19 @@ void Platform::Install(const PlatformServices& services) { Current() = services;
 
 const PlatformServices& Platform::Services() { return Current(); }
 
-RegistryBackend& Platform::Registry() {
-  if (Current().registry == nullptr) throw std::logic_error("no registry installed");
-  return *Current().registry;
+namespace {
+template <typename Service>
+Service& Installed(Service* service, const char* what) {
+  if (service == nullptr) throw std::logic_error(std::string("no ") + what + " installed");
+  return *service;
 }
+}  // namespace
+
+RegistryBackend& Platform::Registry() { return Installed(Current().registry, "registry"); }
+FileSystem& Platform::Files() { return Installed(Current().files, "file system"); }
+ProcessLauncher& Platform::Processes() { return Installed(Current().processes, "process launcher"); }
+Shell& Platform::ShellServices() { return Installed(Current().shell, "shell"); }
+Locale& Platform::LocaleServices() { return Installed(Current().locale, "locale"); }
 
 void Platform::ShowPlainMessage(const std::string& text) {
   if (!Current().showPlainMessage) throw std::logic_error("no message display installed");

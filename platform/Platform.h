@@ -10,6 +10,10 @@
 namespace qv {
 
 class RegistryBackend;
+class FileSystem;
+class ProcessLauncher;
+class Shell;
+class Locale;
 
 // Shows a plain message box (application title as caption, one OK button).
 using PlainMessageHandler = std::function<void(const std::string& text)>;
@@ -18,6 +22,10 @@ using SystemMessageHandler = std::function<std::string(std::uint32_t code)>;
 
 struct PlatformServices {
   RegistryBackend* registry = nullptr;
+  FileSystem* files = nullptr;
+  ProcessLauncher* processes = nullptr;
+  Shell* shell = nullptr;
+  Locale* locale = nullptr;
   PlainMessageHandler showPlainMessage;
   SystemMessageHandler systemMessage;
 };
@@ -29,6 +37,10 @@ class Platform {
 
   // Each accessor throws std::logic_error when the service is not installed.
   static RegistryBackend& Registry();
+  static FileSystem& Files();
+  static ProcessLauncher& Processes();
+  static Shell& ShellServices();
+  static Locale& LocaleServices();
   static void ShowPlainMessage(const std::string& text);
   static std::string SystemMessage(std::uint32_t code);
 };

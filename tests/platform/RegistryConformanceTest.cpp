@@ -53,9 +53,8 @@ class RegistryConformance : public ::testing::Test {
   std::unique_ptr<test::BackendUnderTest> underTest_ = test::MakeBackendUnderTest();
   std::vector<std::string> messages_;
   ScopedPlatform platform_{PlatformServices{
-      &underTest_->Backend(),
-      [this](const std::string& text) { messages_.push_back(text); },
-      nullptr,
+      .registry = &underTest_->Backend(),
+      .showPlainMessage = [this](const std::string& text) { messages_.push_back(text); },
   }};
 };
 
