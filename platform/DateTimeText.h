@@ -1,0 +1,22 @@
+#pragma once
+// Date and time as texts: the user's locale formats and the fixed
+// "mm-dd-yyyy  hh.mm.ss" stamp that names scan logs and restore-point folders.
+#include <string>
+#include <string_view>
+
+#include "platform/Services.h"
+
+namespace qv {
+
+// Applies a Windows date or time picture ("M/d/yyyy", "h:mm:ss tt", ...).
+// Text in single quotes is copied as it is.
+std::string FormatDateTimePicture(const LocalTime& time, std::string_view picture);
+
+// Short date, a blank and long time in the user's formats; the time is left
+// out when it is exactly midnight.
+std::string LocaleDateTimeText(const LocalTime& time);
+
+// "12-31-2011  19.05.09": every field two digits wide but the year.
+std::string FileStampText(const LocalTime& time);
+
+}  // namespace qv
