@@ -40,6 +40,10 @@ std::string Platform::SystemMessage(std::uint32_t code) {
   return DefaultSystemMessage(code);
 }
 
+void Platform::ProcessMessages() {
+  if (Current().processMessages) Current().processMessages();
+}
+
 ScopedPlatform::ScopedPlatform(const PlatformServices& services) : previous_(Current()) {
   Current() = services;
 }

@@ -19,6 +19,9 @@ class Locale;
 using PlainMessageHandler = std::function<void(const std::string& text)>;
 // The system's message text for an error code, as FormatMessage gives it.
 using SystemMessageHandler = std::function<std::string(std::uint32_t code)>;
+// Runs the calling thread's pending window messages (the application's
+// ProcessMessages), so waits on the UI thread keep the windows alive.
+using MessagePump = std::function<void()>;
 
 struct PlatformServices {
   RegistryBackend* registry = nullptr;
@@ -28,6 +31,7 @@ struct PlatformServices {
   Locale* locale = nullptr;
   PlainMessageHandler showPlainMessage;
   SystemMessageHandler systemMessage;
+  MessagePump processMessages;
 };
 
 class Platform {
@@ -43,6 +47,8 @@ class Platform {
   static Locale& LocaleServices();
   static void ShowPlainMessage(const std::string& text);
   static std::string SystemMessage(std::uint32_t code);
+  // Does nothing when no pump is installed (tests, the command-line driver).
+  static void ProcessMessages();
 };
 
 // Installs services for the lifetime of a scope (tests) and puts the previous

@@ -24,6 +24,14 @@ struct VersionRecord {
   std::uint32_t minor = 0;
 };
 
+// What the system says about the process running under WOW64.
+enum class Wow64Answer {
+  NotAvailable,  // the system has no IsWow64Process
+  CallFailed,    // it has one, and the call failed
+  No,
+  Yes,
+};
+
 // Files, folders, environment and the facts of the running system.
 class FileSystem {
  public:
@@ -36,23 +44,32 @@ class FileSystem {
   // be read.
   virtual std::vector<DirectoryEntry> ListDirectory(std::string_view path) = 0;
   virtual bool DeleteFile(std::string_view path) = 0;
+  virtual bool RemoveDirectory(std::string_view path) = 0;  // an empty folder only
   virtual std::optional<std::string> ReadFile(std::string_view path) = 0;  // raw bytes
   virtual bool WriteFile(std::string_view path, std::string_view bytes) = 0;
 
   // Expands %NAME% references (names without regard to case); an unknown
-  // reference stays as it is. No length limit.
+  // reference stays as it is. No length limit. The text comes back unchanged
+  // when the platform fails.
   virtual std::string ExpandEnvironment(std::string_view text) = 0;
-  virtual std::string SystemFolder() = 0;  // as the platform gives it, no trailing backslash
+  // As the platform gives it (no trailing backslash unless a drive root);
+  // empty when the platform fails.
+  virtual std::string SystemFolder() = 0;
   // Empty when the version query fails.
   virtual std::optional<VersionRecord> QueryVersion() = 0;
-  // No value when the system lacks IsWow64Process; false from the call itself
-  // when it fails (the caller raises).
-  virtual std::optional<bool> QueryWow64(bool* callSucceeded) = 0;
-  virtual std::string CurrentDirectory() = 0;
-  virtual std::string ProgramPath() = 0;  // the program's own executable
+  virtual Wow64Answer QueryWow64() = 0;
+  virtual std::string CurrentDirectory() = 0;  // with no trailing backslash unless a drive root
+  virtual std::string ProgramPath() = 0;       // the program's own executable
 };
 
+// Show states of a started program's window (the SW_* numbers).
 enum class ShowState : int { Hide = 0, Normal = 1 };
+
+// A running process as a process snapshot lists it.
+struct ProcessEntry {
+  std::uint32_t id = 0;
+  std::string exeFile;  // as the snapshot gives it: usually the file name only
+};
 
 // Starting other programs and waiting for them.
 class ProcessLauncher {
@@ -65,7 +82,12 @@ class ProcessLauncher {
   // the started process. Returns without waiting when nothing was started.
   virtual void ShellRunAndWait(void* ownerWindow, std::string_view file,
                                const std::function<void()>& pump) = 0;
-  virtual std::vector<std::uint32_t> ProcessesNamed(std::string_view exeName) = 0;
+  // Every running process (CreateToolhelp32Snapshot order).
+  virtual std::vector<ProcessEntry> ListProcesses() = 0;
+  // The module file name of a process as the platform reports it ("\??\" and
+  // "\SystemRoot\" forms included); "" when it cannot be read.
+  virtual std::string ProcessImagePath(std::uint32_t processId) = 0;
+  // Ends the process with exit code 0; false when it cannot be opened or ended.
   virtual bool Terminate(std::uint32_t processId) = 0;
 };
 
@@ -76,9 +98,11 @@ class Shell {
   virtual std::string FileTypeName(std::string_view path) = 0;
   // The local path a shell link points at; "" when it has none or cannot be read.
   virtual std::string ShortcutTarget(std::string_view linkPath) = 0;
-  // Moves a file or a folder tree to the Recycle Bin (FOF_ALLOWUNDO).
+  // Moves a file or a folder tree to the Recycle Bin (FOF_ALLOWUNDO), asking
+  // nothing and showing no progress; false when the shell reports a failure.
   virtual bool DeleteWithUndo(std::string_view path) = 0;
-  virtual void Explore(std::string_view folder) = 0;
+  // Opens the folder in an Explorer window; the result is not reported.
+  virtual void Explore(void* ownerWindow, std::string_view folder) = 0;
   // "" when the user cancels.
   virtual std::string ChooseFolder(void* ownerWindow, std::string_view caption) = 0;
 };
