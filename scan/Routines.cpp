@@ -1,0 +1,57 @@
+#include "scan/Routines.h"
+
+#include <algorithm>
+
+#include "platform/TextEncoding.h"
+#include "platform/uRegistry.h"
+
+namespace qv {
+namespace {
+
+// Owns the routines for the life of the process.
+std::vector<std::unique_ptr<TRoutine>>& OwnedRoutines() {
+  static std::vector<std::unique_ptr<TRoutine>> routines;
+  return routines;
+}
+
+std::vector<TRoutine*>& Routines() {
+  static std::vector<TRoutine*> routines;
+  return routines;
+}
+
+}  // namespace
+
+void RegisterRoutines(const RoutineTable& table) {
+  std::vector<std::unique_ptr<TRoutine>> owned;
+  std::vector<TRoutine*> list;
+  for (const RoutineFactory factory : table.Factories()) {
+    if (factory == nullptr) continue;
+    owned.push_back(factory());
+    list.push_back(owned.back().get());
+  }
+  OwnedRoutines() = std::move(owned);
+  Routines() = std::move(list);
+}
+
+const std::vector<TRoutine*>& RoutineList() { return Routines(); }
+
+TRoutine* FindRoutineByName(std::string_view name) {
+  for (TRoutine* routine : Routines()) {
+    if (SameTextAsciiCase(routine->CategoryName(), name)) return routine;
+  }
+  return nullptr;
+}
+
+void TRoutine::Fix(ListItem& /*findingRow*/, const std::string& location, RootKey rootKey,
+                   const std::string& keyPath, const std::string& name) {
+  // An empty name (a location ending with a backslash) names the key's
+  // unnamed value; as a key name it would make the parent the key deleted.
+  if (!name.empty() && KeyExists(rootKey, keyPath + name)) {
+    DeleteSubKeyForced(rootKey, keyPath, name);
+    return;
+  }
+  const std::string keyText = location.substr(0, location.size() - std::min(name.size(), location.size()));
+  DeleteRegistryValue(rootKey, ParentKeyOfLocation(keyText), name);
+}
+
+}  // namespace qv

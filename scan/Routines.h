@@ -1,0 +1,119 @@
+#pragma once
+// The check-routine framework: the routine base class, the program-wide
+// routine list in its fixed order, and the form that receives findings.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/RegistryTypes.h"
+
+namespace qv {
+
+class ListItem;
+class TRoutinedForm;
+
+// One category of registry problem: scans its part of the registry, reports
+// what it finds to its Form and repairs what it reported. Routines live for
+// the whole process.
+class TRoutine {
+ public:
+  TRoutine() = default;
+  virtual ~TRoutine() = default;
+  TRoutine(const TRoutine&) = delete;
+  TRoutine& operator=(const TRoutine&) = delete;
+
+  // The fixed category name; also the routine's value name in the Custom
+  // Scan settings.
+  virtual std::string CategoryName() const = 0;
+  virtual std::string Description() const = 0;
+  virtual void Scan(ListItem& scanRow) = 0;
+  // keyPath is the location's parent path ending with a backslash, name its
+  // last component. The base deletes the key the location names, or else the
+  // value.
+  virtual void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
+                   const std::string& keyPath, const std::string& name);
+
+  // Key tests and deletions shared by the routines (defined in KeyTests.cpp).
+  // They use no field of the routine.
+
+  // Deletes the key that a key path or a location names, with its subtree;
+  // when refused, takes ownership of the key and tries once more. The parent
+  // is created when missing. Security errors of the ownership step pass on.
+  static void DeleteKey(RootKey rootKey, std::string_view keyPathOrLocation);
+  // text is a key path, a backslash and a value name that is a drive path
+  // (...\Installer\Folders\C:\App\); deletes that value.
+  static void DeleteFileNameValue(RootKey rootKey, std::string_view text);
+  // Drops a leading root word (exact case) from the key text, then deletes
+  // the value; the key is created when missing.
+  static void DeleteValue(RootKey rootKey, std::string_view keyPathOrLocation,
+                          std::string_view valueName);
+  // True for a key that cannot be opened, or one without subkeys whose only
+  // value, if any, is an unnamed empty text. Raises RegistryError when the
+  // unnamed value holds data of a non-text kind.
+  static bool IsKeyEmpty(RootKey rootKey, std::string_view keyPath);
+  // Number of values, the unnamed one included; 0 when the key cannot be opened.
+  static int ValueCount(RootKey rootKey, std::string_view keyPath);
+  // Negation of KeyTreeHasData; keyPath begins with a backslash.
+  static bool IsKeyTreeEmpty(RootKey rootKey, std::string_view keyPath);
+
+  // Set by the scan run before every scan of this routine.
+  TRoutinedForm* Form = nullptr;
+  std::int32_t ErrorCount = 0;
+};
+
+// The places of the routine list, in its fixed order: the order of the first
+// run's Custom Scan values and of the settings dialog's category list.
+enum class RoutineSlot : std::size_t {
+  SharedDLLs,
+  AppEvents,
+  AppPath,
+  ActiveX,
+  FileExtensions,
+  FontPath,
+  HelpPath,
+  MRU,
+  SharedFolders,
+  ShellExtensions,
+  ProgramShortcuts,
+  StartMenu,
+  StartupPrograms,
+  Uninstall,
+  MUI,
+  Software,
+  WindowsService,
+  Firewall,
+};
+inline constexpr std::size_t kRoutineSlotCount = 18;
+
+using RoutineFactory = std::unique_ptr<TRoutine> (*)();
+
+template <typename Routine>
+std::unique_ptr<TRoutine> MakeRoutine() {
+  return std::make_unique<Routine>();
+}
+
+// One factory per slot; a slot left empty (a routine not part of this build)
+// is skipped, and the others keep their relative order.
+class RoutineTable {
+ public:
+  RoutineFactory& operator[](RoutineSlot slot) { return factories_.at(static_cast<std::size_t>(slot)); }
+  const std::array<RoutineFactory, kRoutineSlotCount>& Factories() const { return factories_; }
+
+ private:
+  std::array<RoutineFactory, kRoutineSlotCount> factories_{};
+};
+
+// Creates one routine per filled slot, in slot order, as the program-wide
+// routine list. Called once at program start; a later call replaces the list
+// (tests install their own routines this way).
+void RegisterRoutines(const RoutineTable& table);
+const std::vector<TRoutine*>& RoutineList();
+
+// The first routine whose category name equals name, ASCII letters compared
+// without regard to case; null when none does.
+TRoutine* FindRoutineByName(std::string_view name);
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+// Where the program keeps what it remembers: the keys and value names of the
+// settings store below HKEY_CURRENT_USER, and the autostart value. Header
+// only, so every layer that reads a setting can name it without linking the
+// settings unit.
+#include <string_view>
+
+namespace qv {
+
+inline constexpr std::string_view kSettingsKey = "\\Software\\Quorvane";
+inline constexpr std::string_view kGeneralKey = "\\Software\\Quorvane\\General";
+inline constexpr std::string_view kCustomScanKey = "\\Software\\Quorvane\\Custom Scan";
+inline constexpr std::string_view kShortcutKey = "\\Software\\Quorvane\\Shortcut";
+inline constexpr std::string_view kIgnoreListKey = "\\Software\\Quorvane\\Ignore List";
+inline constexpr std::string_view kScheduleKey = "\\Software\\Quorvane\\Schedule";
+
+// Value of kSettingsKey (boolean).
+inline constexpr std::string_view kOptimizedValue = "Optimized";
+
+// Values of kGeneralKey.
+inline constexpr std::string_view kCreateSrpValue = "Create SRP";                     // boolean
+inline constexpr std::string_view kRemoveAutomaticallyValue = "Remove Automatically";  // boolean
+inline constexpr std::string_view kLogScanningValue = "Log scanning";                 // boolean
+inline constexpr std::string_view kStartupValue = "Startup";        // 0 "Disabled", 1 "Enabled"
+inline constexpr std::string_view kBackupFolderValue = "Backup folder";  // string
+inline constexpr std::string_view kLogFolderValue = "Log folder";        // string
+
+// First-run folders, appended to the program folder (which ends with a backslash).
+inline constexpr std::string_view kDefaultBackupFolderName = "Backup";
+inline constexpr std::string_view kDefaultLogFolderName = "Log";
+
+// The unnamed value of an ignore entry holds this text while it is active.
+inline constexpr std::string_view kIgnoreEntryActive = "1";
+
+// The autostart value in the current user's Run key: the program's quoted
+// path, a blank and kAutoStartSwitch.
+inline constexpr std::string_view kRunKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view AutoStartValue = "Quorvane AutoStart";
+inline constexpr std::string_view kAutoStartSwitch = "/AutoStart";
+
+}  // namespace qv

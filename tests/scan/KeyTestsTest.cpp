@@ -1,0 +1,237 @@
+// Key tests and deletions on small registries built in code.
+#include "scan/KeyTests.h"
+
+#include <gtest/gtest.h>
+
+#include "scan/Routines.h"
+#include "tests/scan/RegistrySandbox.h"
+
+namespace qv {
+namespace {
+
+using test::Binary;
+using test::Dword;
+using test::ExpandSz;
+using test::Sz;
+using Names = std::vector<std::string>;
+
+constexpr RootKey HKCU = RootKey::CurrentUser;
+
+TEST(IsGuidString, NeedsBracesAtBothEndsOnly) {
+  const struct {
+    const char* text;
+    bool guid;
+  } cases[] = {
+      {"{x}", true},
+      {"{}", true},
+      {"{00000000-0000-0000-0000-000000000000}", true},
+      {"", false},
+      {"{", false},
+      {"}", false},
+      {"{0000-0000} ", false},
+      {" {0000}", false},
+      {"{0000", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsGuidString(c.text), c.guid) << "'" << c.text << "'";
+}
+
+TEST(TrimTrailingBackslashes, RemovesOnlyTheTrailingRun) {
+  const struct {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"\\A\\B\\\\\\", "\\A\\B"},
+      {"\\\\\\", ""},
+      {"", ""},
+      {"\\A", "\\A"},
+      {"A\\\\B", "A\\\\B"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrimTrailingBackslashes(c.text), c.trimmed) << c.text;
+}
+
+class KeyTests : public ::testing::Test {
+ protected:
+  test::RegistrySandbox registry_;
+};
+
+// One fixture tree, three emptiness tests: where they agree and where they differ.
+TEST_F(KeyTests, EmptinessOfEachKindOfKey) {
+  const std::string t = "\\Software\\T";
+  registry_.Key(HKCU, t + "\\NoValues");
+  registry_.Set(HKCU, t + "\\EmptyDefault", "", Sz(""));
+  registry_.Set(HKCU, t + "\\EmptyExpandDefault", "", ExpandSz(""));
+  registry_.Set(HKCU, t + "\\TextDefault", "", Sz("x"));
+  registry_.Set(HKCU, t + "\\EmptyBinaryDefault", "", Binary({}));
+  registry_.Set(HKCU, t + "\\NamedEmptyText", "v", Sz(""));
+  registry_.Set(HKCU, t + "\\DefaultAndNamed", "", Sz(""));
+  registry_.Set(HKCU, t + "\\DefaultAndNamed", "v", Sz(""));
+  registry_.Key(HKCU, t + "\\EmptyChild\\Child");
+  registry_.Key(HKCU, t + "\\EmptyTree\\A\\B\\C");
+  registry_.Key(HKCU, t + "\\EmptyTree\\D");
+  registry_.Set(HKCU, t + "\\EmptyTree\\A", "", Sz(""));
+  registry_.Set(HKCU, t + "\\DeepValue\\A\\B\\C", "v", Dword(0));
+  registry_.Key(HKCU, t + "\\DeepValue\\A\\Z");
+  registry_.Set(HKCU, t + "\\DeepDword\\A", "", Dword(0));
+
+  const struct {
+    const char* key;
+    bool keyEmpty, leafEmpty, treeEmpty;
+  } cases[] = {
+      {"Missing", true, false, false},
+      {"NoValues", true, true, true},
+      {"EmptyDefault", true, true, true},
+      {"EmptyExpandDefault", true, true, true},
+      {"TextDefault", false, true, false},
+      {"EmptyBinaryDefault", true, true, true},
+      {"NamedEmptyText", false, false, false},
+      {"DefaultAndNamed", false, false, false},
+      {"EmptyChild", false, false, true},
+      {"EmptyTree", false, false, true},
+      {"DeepValue", false, false, false},
+      {"DeepDword", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string key = t + "\\" + c.key;
+    EXPECT_EQ(TRoutine::IsKeyEmpty(HKCU, key), c.keyEmpty) << c.key;
+    EXPECT_EQ(IsLeafKeyEmpty(HKCU, key), c.leafEmpty) << c.key;
+    EXPECT_EQ(TRoutine::IsKeyTreeEmpty(HKCU, key), c.treeEmpty) << c.key;
+  }
+}
+
+TEST_F(KeyTests, IsKeyEmptyRaisesForNonTextUnnamedData) {
+  registry_.Set(HKCU, "\\Software\\T", "", Dword(0));
+  try {
+    TRoutine::IsKeyEmpty(HKCU, "\\Software\\T");
+    FAIL() << "no error";
+  } catch (const RegistryError& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for ''");
+  }
+  EXPECT_TRUE(IsLeafKeyEmpty(HKCU, "\\Software\\T")) << "the leaf test does not read it";
+  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\T")) << "a DWORD 0 is data";
+}
+
+TEST_F(KeyTests, UnreadableKeyIsNeverAnEmptyTree) {
+  registry_.Key(HKCU, "\\Software\\Vendor\\Product\\Locked\\Inner");
+  registry_.Key(HKCU, "\\Software\\Vendor\\Product\\Open");
+  ASSERT_TRUE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor"));
+
+  registry_.RefuseOpen(HKCU, "\\Software\\Vendor\\Product\\Locked");
+  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor")) << "a key below";
+  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked")) << "the start key";
+  EXPECT_FALSE(IsLeafKeyEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked"));
+  EXPECT_TRUE(TRoutine::IsKeyEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked"));
+}
+
+TEST_F(KeyTests, TreeTestAcceptsATrailingBackslash) {
+  registry_.Set(HKCU, "\\Software\\Vendor\\Deep", "v", Sz(""));
+  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\"));
+}
+
+TEST_F(KeyTests, ValueCountCountsTheUnnamedValue) {
+  registry_.Set(HKCU, "\\Software\\T", "", Sz("d"));
+  registry_.Set(HKCU, "\\Software\\T", "a", Sz(""));
+  registry_.Set(HKCU, "\\Software\\T", "b", Dword(1));
+  registry_.Key(HKCU, "\\Software\\T\\Child");
+  registry_.Key(HKCU, "\\Software\\Empty");
+  EXPECT_EQ(TRoutine::ValueCount(HKCU, "\\Software\\T"), 3);
+  EXPECT_EQ(TRoutine::ValueCount(HKCU, "\\Software\\Empty"), 0);
+  EXPECT_EQ(TRoutine::ValueCount(HKCU, "\\Software\\Missing"), 0);
+}
+
+TEST_F(KeyTests, DeleteKeyTakesKeyPathOrLocation) {
+  const RootKey HKCR = RootKey::ClassesRoot;
+  for (const char* target : {"\\CLSID\\{X}\\", "HKCR\\CLSID\\{X}", "\\CLSID\\{X}"}) {
+    registry_.Key(HKCR, "\\CLSID\\{X}\\InprocServer32");
+    registry_.Set(HKCR, "\\CLSID\\{X}", "", Sz("Class"));
+    registry_.Key(HKCR, "\\CLSID\\{Y}");
+    TRoutine::DeleteKey(HKCR, target);
+    EXPECT_FALSE(registry_.Exists(HKCR, "\\CLSID\\{X}")) << target;
+    EXPECT_EQ(registry_.SubkeyNames(HKCR, "\\CLSID"), Names{"{Y}"}) << target;
+  }
+}
+
+TEST_F(KeyTests, DeleteKeyCreatesAMissingParent) {
+  TRoutine::DeleteKey(HKCU, "\\Missing\\Child");
+  EXPECT_TRUE(registry_.Exists(HKCU, "\\Missing"));
+  EXPECT_FALSE(registry_.Exists(HKCU, "\\Missing\\Child"));
+}
+
+TEST_F(KeyTests, DeleteKeyWithoutAKeyNameDeletesNothing) {
+  registry_.Key(HKCU, "\\Software\\Kept");
+  for (const char* target : {"", "\\", "\\\\\\", "HKCU\\"}) {
+    TRoutine::DeleteKey(HKCU, target);
+    EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Kept")) << "'" << target << "'";
+  }
+}
+
+TEST_F(KeyTests, DeleteKeyTakesOwnershipOfTheKeyWhenRefused) {
+  for (const char* target : {"\\Software\\Locked", "HKCU\\Software\\Locked\\"}) {
+    registry_.Key(HKCU, "\\Software\\Locked\\Inner");
+    registry_.Memory().SetRefusal(HKCU, "Software\\Locked",
+                                  KeyRefusal{.denyDelete = true, .liftedByOwnership = true});
+    const std::size_t before = registry_.Memory().OwnershipTaken().size();
+    TRoutine::DeleteKey(HKCU, target);
+    EXPECT_FALSE(registry_.Exists(HKCU, "\\Software\\Locked")) << target;
+    ASSERT_EQ(registry_.Memory().OwnershipTaken().size(), before + 1) << target;
+    EXPECT_EQ(registry_.Memory().OwnershipTaken().back(), "Software\\Locked") << target;
+  }
+  EXPECT_TRUE(registry_.Messages().empty()) << "the routine's deletion shows nothing";
+}
+
+TEST_F(KeyTests, DeleteKeyRefusedForGoodIsSilent) {
+  registry_.Key(HKCU, "\\Software\\Locked\\Inner");
+  registry_.Memory().SetRefusal(HKCU, "Software\\Locked", KeyRefusal{.denyDelete = true});
+  TRoutine::DeleteKey(HKCU, "\\Software\\Locked");
+  EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Locked"));
+  EXPECT_TRUE(registry_.Messages().empty());
+}
+
+TEST_F(KeyTests, DeleteKeyPassesOwnershipErrorsOn) {
+  registry_.Key(HKCU, "\\Software\\Locked");
+  registry_.Memory().SetRefusal(HKCU, "Software\\Locked", KeyRefusal{.denyDelete = true});
+  registry_.Memory().SetOwnershipRefused(true);
+  EXPECT_THROW(TRoutine::DeleteKey(HKCU, "\\Software\\Locked"), SecurityError);
+}
+
+TEST_F(KeyTests, DeleteValueDropsAnExactRootWord) {
+  const std::string key = "\\Software\\X";
+  for (const char* target : {"HKCU\\Software\\X", "\\Software\\X"}) {
+    registry_.Set(HKCU, key, "V", Sz("gone"));
+    registry_.Set(HKCU, key, "W", Sz("kept"));
+    TRoutine::DeleteValue(HKCU, target, "V");
+    EXPECT_EQ(registry_.ValueNames(HKCU, key), Names{"W"}) << target;
+  }
+
+  registry_.Set(HKCU, key, "V", Sz("kept"));
+  TRoutine::DeleteValue(HKCU, "hkcu\\Software\\X", "V");
+  EXPECT_EQ(registry_.ValueNames(HKCU, key), (Names{"W", "V"}));
+  EXPECT_TRUE(registry_.Exists(HKCU, "\\hkcu\\Software\\X")) << "created below the root";
+
+  TRoutine::DeleteValue(HKCU, "\\Software\\Missing", "V");
+  EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Missing"));
+}
+
+TEST_F(KeyTests, DeleteFileNameValueSplitsAtTheDrive) {
+  const std::string folders = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
+  registry_.Set(HKCU, folders, "C:\\Program Files\\App\\", Sz(""));
+  registry_.Set(HKCU, folders, "D:\\Other\\", Sz(""));
+  TRoutine::DeleteFileNameValue(HKCU, folders + "\\C:\\Program Files\\App\\");
+  EXPECT_EQ(registry_.ValueNames(HKCU, folders), Names{"D:\\Other\\"});
+  TRoutine::DeleteFileNameValue(HKCU, folders + "\\\\D:\\Other\\");
+  EXPECT_TRUE(registry_.ValueNames(HKCU, folders).empty()) << "extra backslashes before the drive";
+}
+
+TEST_F(KeyTests, DeleteFileNameValueNeedsKeyPathBeforeTheDrive) {
+  // Values on the root that a misplaced split would hit.
+  registry_.Set(HKCU, "\\", "C:\\x", Sz(""));
+  registry_.Set(HKCU, "\\", "no drive", Sz(""));
+  for (const char* text : {"C:\\x", ":\\x", "no drive", ""}) {
+    TRoutine::DeleteFileNameValue(HKCU, text);
+    EXPECT_EQ(registry_.ValueNames(HKCU, "\\"), (Names{"C:\\x", "no drive"})) << text;
+  }
+  TRoutine::DeleteFileNameValue(HKCU, "\\C:\\x");
+  EXPECT_EQ(registry_.ValueNames(HKCU, "\\"), Names{"no drive"}) << "one backslash of key path";
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,137 @@
+#pragma once
+// A registry for one test: MemoryRegistry behind a pass-through backend that
+// can refuse to open chosen keys (the one failure MemoryRegistry cannot
+// produce by itself), installed as the platform's registry for the test's
+// lifetime, with short helpers to build keys and values in code.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryRegistry.h"
+#include "platform/Platform.h"
+#include "platform/RegistryBackend.h"
+#include "platform/TextEncoding.h"
+#include "platform/uRegistry.h"
+
+namespace qv::test {
+
+struct RawValue {
+  std::uint32_t type;
+  std::vector<std::uint8_t> data;
+};
+
+inline RawValue Sz(const std::string& text) { return {reg::kSz, ToRegSzBytes(text)}; }
+inline RawValue ExpandSz(const std::string& text) { return {reg::kExpandSz, ToRegSzBytes(text)}; }
+inline RawValue Dword(std::uint32_t n) {
+  return {reg::kDword,
+          {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)}};
+}
+inline RawValue Binary(std::vector<std::uint8_t> bytes) { return {reg::kBinary, std::move(bytes)}; }
+
+// Forwards to MemoryRegistry; OpenKey of a refused key fails with access
+// denied when it is named from its root (as every "\..." path is).
+class UnreadableKeysBackend : public RegistryBackend {
+ public:
+  MemoryRegistry& Memory() { return memory_; }
+  // path without a leading backslash, as the platform sees it.
+  void RefuseOpen(RootKey root, const std::string& path) { refused_.insert(Id(RootHandle(root), path)); }
+
+  std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                        KeyHandle* result) override {
+    if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
+    return memory_.OpenKey(base, subKey, access, result);
+  }
+  std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                          KeyHandle* result) override {
+    return memory_.CreateKey(base, subKey, access, result);
+  }
+  void CloseKey(KeyHandle key) override { memory_.CloseKey(key); }
+  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override {
+    return memory_.QueryKeyInfo(key, info);
+  }
+  std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override {
+    return memory_.EnumKey(key, index, name);
+  }
+  std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override {
+    return memory_.EnumValue(key, index, name);
+  }
+  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
+                           std::vector<std::uint8_t>* data, std::uint32_t* size) override {
+    return memory_.QueryValue(key, name, type, data, size);
+  }
+  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                         std::span<const std::uint8_t> data) override {
+    return memory_.SetValue(key, name, type, data);
+  }
+  std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override {
+    return memory_.DeleteKey(base, subKey, access);
+  }
+  std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override {
+    return memory_.DeleteValue(key, name);
+  }
+  void TakeOwnership(RootKey root, std::string_view path) override {
+    memory_.TakeOwnership(root, path);
+  }
+
+ private:
+  static std::string Id(KeyHandle base, std::string_view path) {
+    return std::to_string(base) + ":" + AsciiUpper(path);
+  }
+
+  MemoryRegistry memory_;
+  std::set<std::string> refused_;
+};
+
+class RegistrySandbox {
+ public:
+  // files: the file system the test needs beside the registry, if any.
+  explicit RegistrySandbox(FileSystem* files = nullptr)
+      : platform_(PlatformServices{
+            .registry = &backend_,
+            .files = files,
+            .showPlainMessage = [this](const std::string& text) { messages_.push_back(text); },
+        }) {}
+
+  MemoryRegistry& Memory() { return backend_.Memory(); }
+  void RefuseOpen(RootKey root, const std::string& keyPath) {
+    backend_.RefuseOpen(root, keyPath.substr(keyPath.starts_with('\\') ? 1 : 0));
+  }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+  void Key(RootKey root, const std::string& keyPath) {
+    RegistryAccessor accessor(FullAccess);
+    accessor.SetRoot(root);
+    ASSERT_TRUE(accessor.Open(keyPath, true)) << keyPath;
+  }
+  void Set(RootKey root, const std::string& keyPath, const std::string& name, const RawValue& value) {
+    KeyHandle key = 0;
+    ASSERT_EQ(backend_.CreateKey(RootHandle(root), keyPath.substr(1), FullAccess, &key), reg::kSuccess)
+        << keyPath;
+    ASSERT_EQ(backend_.SetValue(key, name, value.type, value.data), reg::kSuccess) << name;
+    backend_.CloseKey(key);
+  }
+  bool Exists(RootKey root, const std::string& keyPath) { return KeyExists(root, keyPath); }
+  std::vector<std::string> ValueNames(RootKey root, const std::string& keyPath) {
+    std::vector<std::string> names;
+    RegistryAccessor accessor(ReadAccess);
+    accessor.SetRoot(root);
+    if (accessor.Open(keyPath, false)) accessor.ValueNames(names);
+    return names;
+  }
+  std::vector<std::string> SubkeyNames(RootKey root, const std::string& keyPath) {
+    std::vector<std::string> names;
+    RegistryAccessor accessor(ReadAccess);
+    accessor.SetRoot(root);
+    if (accessor.Open(keyPath, false)) accessor.SubkeyNames(names);
+    return names;
+  }
+
+ private:
+  UnreadableKeysBackend backend_;
+  std::vector<std::string> messages_;
+  ScopedPlatform platform_;
+};
+
+}  // namespace qv::test
