@@ -1,0 +1,142 @@
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/Platform.h"
+#include "platform/Services.h"
+#include "platform/TextEncoding.h"
+#include "platform/uRegistry.h"
+#include "platform/uUtils.h"
+#include "scan/Routines.h"
+
+namespace qv {
+namespace {
+
+struct ShellFoldersKey {
+  RootKey root;
+  std::string_view path;
+};
+
+// Read in this order; the first spelling of a folder wins.
+constexpr std::array<ShellFoldersKey, 4> kShellFoldersKeys = {{
+    {RootKey::LocalMachine, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
+    {RootKey::LocalMachine,
+     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
+    {RootKey::CurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
+    {RootKey::CurrentUser,
+     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
+}};
+
+bool IsTextKind(RegistryValueKind kind) {
+  return kind == RegistryValueKind::Text || kind == RegistryValueKind::ExpandText;
+}
+
+// The folders become value names of the Shortcut key, which compare as
+// registry names do.
+bool Listed(const std::vector<std::string>& paths, std::string_view path) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&](const std::string& listed) { return SameRegistryName(listed, path); });
+}
+
+void AddShellFolders(const ShellFoldersKey& key, std::vector<std::string>& paths) {
+  RegistryAccessor accessor(ReadAccess);
+  accessor.SetRoot(key.root);
+  if (!accessor.Open(key.path, false)) return;
+  std::vector<std::string> names;
+  accessor.ValueNames(names);
+  for (const std::string& name : names) {
+    // Only text can name a folder; other kinds are not read as text.
+    if (!IsTextKind(accessor.ValueKind(name))) continue;
+    const std::string path = accessor.ReadText(name);
+    if (IsAbsolutePath(path) && !Listed(paths, path)) paths.push_back(path);
+  }
+}
+
+// Each step opens its key, creating it; a key that cannot be created ends
+// the defaults, as a refused write does.
+bool WriteGeneralDefaults(RegistryAccessor& accessor, const std::string& programFolder) {
+  if (!accessor.Open(kGeneralKey, true)) return false;
+  accessor.WriteFlag(kCreateSrpValue, false);
+  accessor.WriteFlag(kRemoveAutomaticallyValue, false);
+  accessor.WriteFlag(kLogScanningValue, true);
+  accessor.WriteNumber(kStartupValue, 0);
+  accessor.WriteText(kBackupFolderValue, programFolder + std::string(kDefaultBackupFolderName));
+  accessor.WriteText(kLogFolderValue, programFolder + std::string(kDefaultLogFolderName));
+  accessor.Close();
+  return true;
+}
+
+bool WriteCustomScanDefaults(RegistryAccessor& accessor) {
+  if (!accessor.Open(kCustomScanKey, true)) return false;
+  for (const TRoutine* routine : RoutineList()) accessor.WriteFlag(routine->CategoryName(), true);
+  accessor.Close();
+  return true;
+}
+
+bool WriteShortcutDefaults(RegistryAccessor& accessor) {
+  if (!accessor.Open(kShortcutKey, true)) return false;
+  for (const std::string& path : ShellFolderPaths()) accessor.WriteFlag(path, true);
+  accessor.Close();
+  return true;
+}
+
+bool CreateIgnoreList(RegistryAccessor& accessor) {
+  if (!accessor.Open(kIgnoreListKey, true)) return false;
+  accessor.Close();
+  return true;
+}
+
+}  // namespace
+
+bool IsFirstRun() {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  return !accessor.Open(kSettingsKey, false);
+}
+
+void WriteFirstRunDefaults(const std::string& programFolder) {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  try {
+    if (WriteGeneralDefaults(accessor, programFolder) && WriteCustomScanDefaults(accessor) &&
+        WriteShortcutDefaults(accessor))
+      CreateIgnoreList(accessor);
+  } catch (const RegistryError&) {
+    // The defaults are best effort: the first refusal ends them unreported.
+  }
+}
+
+std::vector<std::string> ShellFolderPaths() {
+  std::vector<std::string> paths;
+  for (const ShellFoldersKey& key : kShellFoldersKeys) AddShellFolders(key, paths);
+  return paths;
+}
+
+void SetAutoStart(bool enabled) {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  if (enabled) {
+    accessor.Open(kRunKey, true);  // a failed open makes the write raise
+    accessor.WriteText(AutoStartValue, AutoStartCommand(Platform::Files().ProgramPath()));
+  } else if (accessor.Open(kRunKey, false)) {
+    accessor.RemoveValue(AutoStartValue);
+  }
+}
+
+bool IsAutoStartSet() {
+  RegistryAccessor accessor(ReadAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  return accessor.Open(kRunKey, false) && accessor.HasValue(AutoStartValue);
+}
+
+std::string AutoStartCommand(std::string_view programPath) {
+  return "\"" + std::string(programPath) + "\" " + std::string(kAutoStartSwitch);
+}
+
+std::string ProgramFolder() {
+  const std::string path = Platform::Files().ProgramPath();
+  return path.substr(0, path.rfind('\\') + 1);
+}
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+#pragma once
+// The settings store: everything the program remembers lives below
+// HKEY_CURRENT_USER kSettingsKey (layout in settings/SettingsKeys.h), plus
+// the autostart value in the current user's Run key. This unit recognises
+// the first run, writes its defaults and sets or clears the autostart value;
+// readers elsewhere open the keys themselves.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/SettingsKeys.h"
+
+namespace qv {
+
+// True when the product key cannot be opened (it is not created here).
+bool IsFirstRun();
+
+// Writes the first-run defaults, creating the keys: General with its six
+// values, Custom Scan with one true value per routine of the routine list (in
+// list order), Shortcut with one true value per ShellFolderPaths entry, and
+// an empty Ignore List. programFolder ends with a backslash. Stops silently
+// at the first registry refusal; what was written before stays.
+void WriteFirstRunDefaults(const std::string& programFolder);
+
+// The default shortcut folders: the absolute paths among the text values of
+// the machine's and the user's Explorer "Shell Folders" keys (native and
+// Wow6432Node), as stored, each path once (letter case ignored; the first
+// spelling found is kept).
+std::vector<std::string> ShellFolderPaths();
+
+// With true writes AutoStartValue into the Run key (created when missing),
+// raising RegistryError when it cannot be written; with false deletes it.
+void SetAutoStart(bool enabled);
+bool IsAutoStartSet();
+// The autostart data for a program: its path in double quotes, a blank and
+// kAutoStartSwitch.
+std::string AutoStartCommand(std::string_view programPath);
+
+// The folder of the program's executable, with its trailing backslash.
+std::string ProgramFolder();
+
+}  // namespace qv
