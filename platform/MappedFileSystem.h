@@ -1,0 +1,93 @@
+#pragma once
+// Windows paths over host folders: each mapped drive letter stands for one
+// host folder, and paths below it are matched component by component without
+// regard to case, as NTFS does. Paths are normalised as Win32 does before it
+// looks anything up ("/" for "\", "." and "..", trailing dots and blanks);
+// network and device paths, unmapped drives and names Windows forbids name
+// nothing. The environment, system folder, version record, WOW64 answer,
+// program path and current folder are plain settings with Windows-like
+// defaults.
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Services.h"
+
+namespace qv {
+
+class MappedFileSystem : public FileSystem {
+ public:
+  // No drive mapped; environment, version (2, 10.0), WOW64 (off) and program
+  // path (C:\Program Files\Quorvane\quorvane.exe) at their defaults.
+  MappedFileSystem();
+
+  // Windows drive letter -> host folder (which must exist for anything below
+  // it to exist). Mapping a letter again replaces the folder.
+  void MapDrive(char letter, const std::filesystem::path& hostFolder);
+  // Adds or replaces a variable (name without regard to case).
+  void SetEnvironment(std::string_view name, std::string_view value);
+  // No value: the version query fails.
+  void SetVersion(std::optional<VersionRecord> version);
+  void SetWow64(Wow64Answer answer);
+  // Also moves the current folder to the program's folder unless one was set.
+  void SetProgramPath(std::string_view path);
+  void SetCurrentDirectory(std::string_view path);
+
+  // The host path a Windows path names: the existing entry, or for a missing
+  // last component the place it would be created in its existing parent.
+  // No value when the path is invalid, unmapped or its parent is missing.
+  std::optional<std::filesystem::path> HostPath(std::string_view windowsPath) const;
+  // The full Windows path after normalisation ("C:\a\..\b." -> "C:\b"), with
+  // the drive letter upper-cased; "" when the path names nothing.
+  std::string FullPath(std::string_view windowsPath) const;
+
+  bool FileExists(std::string_view path) override;
+  bool DirectoryExists(std::string_view path) override;
+  bool CreateDirectory(std::string_view path) override;
+  std::vector<DirectoryEntry> ListDirectory(std::string_view path) override;
+  bool DeleteFile(std::string_view path) override;
+  bool RemoveDirectory(std::string_view path) override;
+  std::optional<std::string> ReadFile(std::string_view path) override;
+  bool WriteFile(std::string_view path, std::string_view bytes) override;
+
+  std::string ExpandEnvironment(std::string_view text) override;
+  std::string SystemFolder() override;
+  std::optional<VersionRecord> QueryVersion() override;
+  Wow64Answer QueryWow64() override;
+  std::string CurrentDirectory() override;
+  std::string ProgramPath() override;
+
+ private:
+  // A path split after normalisation: drive letter, components below the
+  // root, and whether it must name a folder (it ended in a backslash).
+  struct WindowsPath {
+    char drive = 'C';
+    std::vector<std::string> components;
+    bool mustBeFolder = false;
+  };
+  std::optional<WindowsPath> Parse(std::string_view path) const;
+  std::optional<std::filesystem::path> Locate(const WindowsPath& path, bool allowMissingLast) const;
+  std::optional<std::filesystem::path> ExistingHostPath(std::string_view path) const;
+  std::string CurrentDirectoryOn(char drive) const;
+  std::optional<std::string> Variable(std::string_view name) const;
+
+  // Settings are read by every thread that touches files (the backup worker
+  // among them) and written by set-up code.
+  mutable std::mutex mutex_;
+  std::map<char, std::filesystem::path> drives_;
+  std::vector<std::pair<std::string, std::string>> environment_;
+  std::optional<VersionRecord> version_;
+  Wow64Answer wow64_ = Wow64Answer::No;
+  std::string programPath_;
+  std::optional<std::string> currentDirectory_;
+};
+
+// The folder part of a Windows path, without its trailing backslash unless it
+// is a drive root ("C:\Apps\x.exe" -> "C:\Apps", "C:\x.exe" -> "C:\").
+std::string WindowsParentFolder(std::string_view path);
+
+}  // namespace qv
