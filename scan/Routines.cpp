@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <stdexcept>
+
 #include "platform/TextEncoding.h"
 #include "platform/uRegistry.h"
+#include "scan/IgnoreList.h"
+#include "ui/Application.h"
+#include "ui/ListView.h"
 
 namespace qv {
 namespace {
@@ -40,6 +45,62 @@ TRoutine* FindRoutineByName(std::string_view name) {
     if (SameTextAsciiCase(routine->CategoryName(), name)) return routine;
   }
   return nullptr;
+}
+
+bool TRoutine::StopBeforeStartKey(ListItem& scanRow) const {
+  if (Form == nullptr || !Form->StopRequested) return false;
+  scanRow.SetSubItem(kStatusSubItem, std::string(kStatusIgnored));
+  return true;
+}
+
+bool TRoutine::SkipIgnoredStartKey(ListItem& scanRow, std::string_view location) const {
+  if (!IsIgnored(location)) return false;
+  scanRow.SetSubItem(kStatusSubItem, std::string(kStatusIgnored));
+  return true;
+}
+
+void TRoutine::ShowScanning(ListItem& scanRow, const std::string& location) {
+  scanRow.SetSubItem(kScanningSubItem, location);
+}
+
+void TRoutine::Report(ListItem& scanRow, const std::string& location, const std::string& value,
+                      const std::string& cause, std::string_view priority) {
+  if (Form == nullptr) throw std::logic_error(CategoryName() + ": a finding without a form");
+  Form->AddFinding(CategoryName(), location, value, cause, std::string(priority), ErrorCount, scanRow);
+}
+
+bool TRoutine::StopAfterItem() const {
+  if (Form != nullptr && Form->StopRequested) return true;
+  // Lets the window repaint and the Stop button be pressed mid-scan.
+  if (Application* application = Application::CurrentOrNull()) application->ProcessMessages();
+  return false;
+}
+
+void RecordFinding(ListView& findings, const std::string& category, const std::string& location,
+                   const std::string& value, const std::string& cause, const std::string& priority,
+                   std::int32_t& errorCount, ListItem& scanRow) {
+  ++errorCount;
+  scanRow.SetSubItem(kErrorsSubItem, std::to_string(errorCount));
+  ListItem& row = findings.Add(category);
+  row.SetSubItem(kLocationSubItem, location);
+  row.SetSubItem(kValueSubItem, value);
+  row.SetSubItem(kCauseSubItem, cause);
+  row.SetSubItem(kPrioritySubItem, priority);
+  row.SetImageIndex(kFindingImageIndex);
+  row.SetChecked(true);
+  row.SetData(scanRow.Data());
+}
+
+Finding FindingOfRow(const ListItem& row) {
+  return Finding{
+      .category = row.Caption(),
+      .location = row.SubItem(kLocationSubItem),
+      .value = row.SubItem(kValueSubItem),
+      .cause = row.SubItem(kCauseSubItem),
+      .priority = row.SubItem(kPrioritySubItem),
+      .routine = row.DataAs<TRoutine>(),
+      .selected = row.Checked(),
+  };
 }
 
 void TRoutine::Fix(ListItem& /*findingRow*/, const std::string& location, RootKey rootKey,

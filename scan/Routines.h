@@ -9,11 +9,32 @@
 #include <vector>
 
 #include "platform/RegistryTypes.h"
+#include "ui/Form.h"
 
 namespace qv {
 
 class ListItem;
+class ListView;
 class TRoutinedForm;
+
+// Sub-items of a scan row; its caption is the category name.
+inline constexpr int kScanningSubItem = 0;  // "Currently Scanning"
+inline constexpr int kErrorsSubItem = 1;    // "Errors"
+inline constexpr int kStatusSubItem = 2;    // "Status"
+inline constexpr std::string_view kStatusScanning = "Scanning";
+inline constexpr std::string_view kStatusDone = "Done";
+inline constexpr std::string_view kStatusIgnored = "Ignored";
+
+// Sub-items of a finding row; its caption is the category.
+inline constexpr int kLocationSubItem = 0;
+inline constexpr int kValueSubItem = 1;
+inline constexpr int kCauseSubItem = 2;
+inline constexpr int kPrioritySubItem = 3;
+inline constexpr int kFindingImageIndex = 6;  // of the scan image list
+
+inline constexpr std::string_view kPriorityHigh = "High";
+inline constexpr std::string_view kPriorityMedium = "Medium";
+inline constexpr std::string_view kPriorityLow = "Low";
 
 // One category of registry problem: scans its part of the registry, reports
 // what it finds to its Form and repairs what it reported. Routines live for
@@ -62,7 +83,61 @@ class TRoutine {
   // Set by the scan run before every scan of this routine.
   TRoutinedForm* Form = nullptr;
   std::int32_t ErrorCount = 0;
+
+ protected:
+  // The scan contract, for the routines' Scan. Without a Form (a routine not
+  // started by the scan run) nothing is stopped.
+
+  // Before the first and each further start key: when a stop is requested,
+  // marks the row "Ignored" and answers true; the routine then returns.
+  bool StopBeforeStartKey(ListItem& scanRow) const;
+  // When the start key's location is on the ignore list, marks the row
+  // "Ignored" and answers true; the routine skips that key.
+  bool SkipIgnoredStartKey(ListItem& scanRow, std::string_view location) const;
+  static void ShowScanning(ListItem& scanRow, const std::string& location);
+  // Reports a finding under the routine's category name. Throws
+  // std::logic_error when the routine has no Form.
+  void Report(ListItem& scanRow, const std::string& location, const std::string& value,
+              const std::string& cause, std::string_view priority);
+  // After each item: true when a stop is requested (the routine returns);
+  // otherwise lets pending window messages run and answers false.
+  bool StopAfterItem() const;
 };
+
+// The window that receives findings: the main window derives from it.
+class TRoutinedForm : public Form {
+ public:
+  using Form::Form;
+
+  // Routines read it after each item; set until a scan starts.
+  bool StopRequested = true;
+
+  // Counts the finding in errorCount (the reporting routine's ErrorCount),
+  // shows the count in scanRow and lists the finding.
+  virtual void AddFinding(const std::string& category, const std::string& location,
+                          const std::string& value, const std::string& cause,
+                          const std::string& priority, std::int32_t& errorCount,
+                          ListItem& scanRow) = 0;
+};
+
+// One reported problem as its row of the findings list holds it.
+struct Finding {
+  std::string category;
+  std::string location;
+  std::string value;
+  std::string cause;
+  std::string priority;
+  TRoutine* routine = nullptr;
+  bool selected = false;  // the row's check mark: repair it
+};
+
+// What AddFinding does on a findings list: adds one to errorCount, writes
+// the new count into scanRow's "Errors" column and appends a checked row
+// (icon kFindingImageIndex) whose data is scanRow's data, the routine.
+void RecordFinding(ListView& findings, const std::string& category, const std::string& location,
+                   const std::string& value, const std::string& cause, const std::string& priority,
+                   std::int32_t& errorCount, ListItem& scanRow);
+Finding FindingOfRow(const ListItem& row);
 
 // The places of the routine list, in its fixed order: the order of the first
 // run's Custom Scan values and of the settings dialog's category list.
