@@ -18,6 +18,11 @@ Application::Application() : uiThread_(std::this_thread::get_id()) {
 }
 
 Application::~Application() {
+  CloseQueue();
+  current = nullptr;
+}
+
+void Application::CloseQueue() {
   // Senders still waiting are released: their calls will never run.
   std::deque<Posted> abandoned;
   {
@@ -28,7 +33,6 @@ Application::~Application() {
   for (Posted& posted : abandoned) {
     if (posted.done) posted.done->set_value(false);
   }
-  current = nullptr;
 }
 
 Application& Application::Current() {
@@ -101,14 +105,14 @@ bool Application::Send(std::function<void()> fn) {
 }
 
 void Application::Enqueue(Posted posted) {
-  {
-    std::lock_guard lock(queueMutex_);
-    if (closing_) {
-      if (posted.done) posted.done->set_value(false);
-      return;
-    }
-    queue_.push_back(std::move(posted));
+  std::lock_guard lock(queueMutex_);
+  if (closing_) {
+    if (posted.done) posted.done->set_value(false);
+    return;
   }
+  queue_.push_back(std::move(posted));
+  // Under the lock: CloseQueue, which destructors call first, waits for it,
+  // so the wake-up never reaches a half-destroyed application.
   WakeUp();
 }
 

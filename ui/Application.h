@@ -115,8 +115,12 @@ class Application {
   bool HasPosted() const;
   // Waits until something may be ready to process or timeout passes.
   virtual void WaitForWork(std::chrono::milliseconds timeout) = 0;
-  // A call was queued; wake the UI thread (called on the posting thread).
+  // A call was queued; wake the UI thread. Called on the posting thread
+  // with the queue locked: it must not post or send.
   virtual void WakeUp() = 0;
+  // Refuses further calls and releases waiting senders. Destructors of
+  // derived applications call it first, before their own members go.
+  void CloseQueue();
   // Processes messages until form.GetModalResult() is set or the run ends.
   virtual void RunModalLoop(Form& form) = 0;
   void SetMainForm(Form* form) { mainForm_ = form; }

@@ -21,6 +21,7 @@ void Control::SetCaption(const std::string& caption) {
   if (caption_ == caption) return;
   caption_ = caption;
   Notify(Change::Caption);
+  CaptionSet();
 }
 
 void Control::SetEnabled(bool enabled) {

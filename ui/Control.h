@@ -46,6 +46,8 @@ class ControlObserver {
   virtual void ControlDestroyed(Control& control) = 0;
 };
 
+enum class Alignment { Left, Right, Center };
+
 struct Bounds {
   int left = 0, top = 0, width = 0, height = 0;
   friend bool operator==(const Bounds&, const Bounds&) = default;
@@ -95,6 +97,8 @@ class Control {
   }
 
  protected:
+  // Runs after the caption changed and observers were told.
+  virtual void CaptionSet() {}
   void Notify(const ChangeEvent& change);
   void Notify(Change what, int index = -1, int column = -1) { Notify(ChangeEvent{what, index, column}); }
 

@@ -21,7 +21,7 @@ const char* AnswerName(MessageAnswer answer) {
 }  // namespace
 
 HeadlessApplication::HeadlessApplication() = default;
-HeadlessApplication::~HeadlessApplication() = default;
+HeadlessApplication::~HeadlessApplication() { CloseQueue(); }
 
 void HeadlessApplication::Run(Form& mainForm) {
   SetMainForm(&mainForm);

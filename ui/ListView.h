@@ -24,8 +24,6 @@ class ImageList;
 class PopupMenu;
 class ListView;
 
-enum class Alignment { Left, Right, Center };
-
 struct ListColumn {
   std::string caption;
   int width = 50;

@@ -1,0 +1,315 @@
+// The other control models: buttons and their groups, edit and list boxes,
+// pages, tool bars, timers on the fake clock, pictures, menus, dates.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/HeadlessApplication.h"
+
+namespace qv {
+namespace {
+
+using Texts = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+TEST(RadioButtons, ExcludeEachOtherWithinTheirParentOnly) {
+  Panel left{nullptr}, right{nullptr};
+  RadioButton day{&left, "radDay"}, daily{&left, "radDaily"}, other{&right, "radOther"};
+  other.SetChecked(true);
+  day.SetChecked(true);
+  daily.Click();
+  EXPECT_FALSE(day.Checked());
+  EXPECT_TRUE(daily.Checked());
+  EXPECT_TRUE(other.Checked()) << "another parent, another group";
+  daily.Click();
+  EXPECT_TRUE(daily.Checked()) << "a click never clears a radio button";
+}
+
+TEST(CheckBoxes, ClickTogglesBeforeTheHandlerAndCodeRunsNoHandler) {
+  CheckBox box{nullptr, "chkEnableScheduler"};
+  std::vector<bool> seen;
+  box.OnClick = [&] { seen.push_back(box.Checked()); };
+  box.SetChecked(true);
+  EXPECT_TRUE(seen.empty());
+  box.Click();
+  box.Click();
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+TEST(EditBoxes, OnChangeRunsForEveryChangeOfTheText) {
+  Edit box{nullptr, "edContent"};
+  Button ok{nullptr, "btnOK"};
+  box.OnChange = [&] { ok.SetEnabled(!box.Text().empty()); };
+  box.SetText("HKLM\\Software");  // filled by code
+  box.UserSetText("");
+  EXPECT_FALSE(ok.Enabled());
+  box.SetText("");  // unchanged: no call
+  box.SetText("x");
+  EXPECT_TRUE(ok.Enabled());
+}
+
+class FormWithButtons : public Form {
+ public:
+  FormWithButtons() : Form("fmAddItem") {
+    btnOK.SetModalResult(ModalResult::Ok);
+    btnOK.OnClick = [this] { accepted = true; };
+  }
+  Panel bar{this, "pnlBar"};
+  Button btnOK{&bar, "btnOK"};
+  Button btnPlain{&bar, "btnPlain"};
+  bool accepted = false;
+};
+
+TEST(Buttons, AModalResultButtonClosesItsFormAfterItsHandler) {
+  HeadlessApplication app;
+  FormWithButtons form;
+  app.QueueModal([](Form& shown) {
+    auto& dialog = static_cast<FormWithButtons&>(shown);
+    dialog.btnPlain.Click();
+    EXPECT_EQ(dialog.GetModalResult(), ModalResult::None);
+    dialog.btnOK.Click();
+  });
+  EXPECT_EQ(form.ShowModal(), ModalResult::Ok);
+  EXPECT_TRUE(form.accepted);
+}
+
+TEST(TextLists, DeletingAnItemKeepsTheSelectionOnItsItem) {
+  struct Case {
+    int selected, deleted, expected;
+  };
+  for (const Case& c : {Case{2, 0, 1}, Case{0, 2, 0}, Case{1, 1, -1}, Case{-1, 0, -1}}) {
+    ComboBox box{nullptr};
+    box.SetItems({"a", "b", "c"});
+    box.SetItemIndex(c.selected);
+    box.Delete(c.deleted);
+    EXPECT_EQ(box.ItemIndex(), c.expected) << "selected " << c.selected << ", deleted " << c.deleted;
+  }
+}
+
+TEST(TextLists, SelectionRangeAndHandlers) {
+  ListBox box{nullptr, "lbRestorePoint"};
+  Texts events;
+  box.OnChange = [&] { events.push_back("change " + box.SelectedText()); };
+  box.OnClick = [&] { events.push_back("click"); };
+  EXPECT_EQ(box.SelectedText(), "");
+  box.Add("12-31-2010  09.00.00");
+  box.Add("01-15-2011  10.00.00");
+  EXPECT_THROW(box.SetItemIndex(2), std::out_of_range);
+  EXPECT_THROW(box.SetItemIndex(-2), std::out_of_range);
+  box.SetItemIndex(1);
+  EXPECT_TRUE(events.empty()) << "code runs no handler";
+  box.UserSelect(1);
+  box.UserSelect(0);
+  EXPECT_EQ(events, (Texts{"click", "change 12-31-2010  09.00.00", "click"}));
+  EXPECT_EQ(box.IndexOf("01-15-2011  10.00.00"), 1);
+  box.SetItems({"x"});
+  EXPECT_EQ(box.ItemIndex(), -1);
+  box.Clear();
+  EXPECT_EQ(box.Count(), 0);
+}
+
+TEST(Memos, LinesAreAppendedAndJoinedWithCrLf) {
+  Memo memo{nullptr, "BackupMemo"};
+  memo.Append("Backup Started...");
+  memo.Append("Backing Up: HKEY_CURRENT_USER");
+  EXPECT_EQ(memo.Text(), "Backup Started...\r\nBacking Up: HKEY_CURRENT_USER");
+  memo.Clear();
+  EXPECT_EQ(memo.Text(), "");
+}
+
+TEST(Pages, TheFirstPageIsActiveAndOnlyOwnPagesCanBeShown) {
+  PageControl pages{nullptr, "MainPage"};
+  EXPECT_EQ(pages.ActivePage(), nullptr);
+  TabSheet scan{&pages, "tabRegScan"}, backup{&pages, "tabBackup"};
+  Control notAPage{&pages, "lblNote"};
+  auto restore = std::make_unique<TabSheet>(&pages, "tabRestore");
+  EXPECT_EQ(pages.PageCount(), 3);
+  EXPECT_EQ(pages.ActivePage(), &scan);
+  EXPECT_EQ(restore->PageIndex(), 2);
+  PageControl otherPages{nullptr};
+  TabSheet foreign{&otherPages};
+  EXPECT_THROW(pages.SetActivePage(foreign), std::invalid_argument);
+  EXPECT_THROW(pages.SetActivePageIndex(3), std::out_of_range);
+  int changes = 0;
+  pages.OnChange = [&] { ++changes; };
+  pages.UserSelect(2);
+  pages.UserSelect(2);
+  EXPECT_EQ(changes, 1);
+  restore.reset();  // the active page goes
+  EXPECT_EQ(pages.ActivePage(), &scan);
+  EXPECT_TRUE(scan.Active());
+  EXPECT_EQ(pages.PageCount(), 2);
+}
+
+TEST(ToolBars, ButtonIndexIsThePositionAmongTheButtons) {
+  ToolBar bar{nullptr, "MainToolbar"};
+  ToolButton scan{&bar, "toolRegScan"};
+  Control spacer{&bar, "spacer"};
+  ToolButton backup{&bar, "toolRegBackup"};
+  EXPECT_EQ(backup.Index(), 1);
+  EXPECT_EQ(&bar.Button(0), &scan);
+  EXPECT_THROW(bar.Button(2), std::out_of_range);
+  EXPECT_TRUE(scan.Flat());
+  ToolButton loose{nullptr};
+  EXPECT_EQ(loose.Index(), -1);
+}
+
+class TimerTest : public ::testing::Test {
+ protected:
+  HeadlessApplication app_;
+  Timer timer_{nullptr, "tmrSchedule"};
+  std::vector<long long> ticks_;
+  void Record() { ticks_.push_back(app_.Now().count()); }
+};
+
+TEST_F(TimerTest, TicksEveryIntervalWhileEnabled) {
+  timer_.OnTimer = [this] { Record(); };
+  app_.AdvanceTime(milliseconds(5000));
+  EXPECT_TRUE(ticks_.empty()) << "starts disabled";
+  timer_.SetTimerEnabled(true);
+  app_.AdvanceTime(milliseconds(3500));
+  timer_.SetTimerEnabled(false);
+  app_.AdvanceTime(milliseconds(3000));
+  EXPECT_EQ(ticks_, (std::vector<long long>{6000, 7000, 8000}));
+}
+
+TEST_F(TimerTest, AHandlerThatPausesTheTimerRestartsItsInterval) {
+  timer_.OnTimer = [this] {
+    timer_.SetTimerEnabled(false);
+    Record();
+    app_.AdvanceTime(milliseconds(300));  // a long tick: a scan pumping messages
+    timer_.SetTimerEnabled(true);
+  };
+  timer_.SetTimerEnabled(true);
+  app_.AdvanceTime(milliseconds(2500));
+  EXPECT_EQ(ticks_, (std::vector<long long>{1000, 2300}));
+}
+
+TEST_F(TimerTest, AFailingTickIsShownAndTheTimerGoesOn) {
+  app_.SetTitle("Quorvane");
+  timer_.OnTimer = [this] {
+    Record();
+    throw std::runtime_error("Conversion failed");
+  };
+  timer_.SetTimerEnabled(true);
+  app_.AdvanceTime(milliseconds(2000));
+  EXPECT_EQ(ticks_.size(), 2u);
+  ASSERT_EQ(app_.MessageBoxes().size(), 2u);
+  EXPECT_EQ(app_.MessageBoxes()[0].text, "Conversion failed.");
+}
+
+TEST_F(TimerTest, IntervalChangesAndTwoTimersInTimeOrder) {
+  Timer fast{nullptr, "fast"};
+  fast.SetInterval(400);
+  fast.OnTimer = [this] { ticks_.push_back(-app_.Now().count()); };
+  timer_.OnTimer = [this] { Record(); };
+  timer_.SetTimerEnabled(true);
+  fast.SetTimerEnabled(true);
+  app_.AdvanceTime(milliseconds(1000));
+  EXPECT_EQ(ticks_, (std::vector<long long>{-400, -800, 1000}));
+  timer_.SetInterval(0);
+  EXPECT_FALSE(timer_.Running());
+  EXPECT_TRUE(timer_.TimerEnabled());
+  EXPECT_THROW(timer_.SetInterval(-1), std::invalid_argument);
+}
+
+TEST(Timers, NeedAnApplicationToRunAndStopWhenDestroyed) {
+  Timer orphan{nullptr};
+  EXPECT_THROW(orphan.SetTimerEnabled(true), std::logic_error);
+  EXPECT_FALSE(orphan.TimerEnabled());
+  HeadlessApplication app;
+  int ticks = 0;
+  {
+    Timer timer{nullptr};
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetTimerEnabled(true);
+  }
+  app.AdvanceTime(milliseconds(5000));
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST(Bitmaps, FillingIsClippedToThePicture) {
+  Bitmap picture(4, 3, Rgb(0, 0, 0));
+  picture.FillRect(2, 1, 1000, 0x7FFFFFFF, Rgb(255, 0, 0));
+  picture.FillRect(-5, -5, 6, 6, Rgb(0, 0, 255));
+  EXPECT_EQ(picture.Pixel(0, 0), Rgb(0, 0, 255));
+  EXPECT_EQ(picture.Pixel(1, 0), Rgb(0, 0, 0));
+  EXPECT_EQ(picture.Pixel(3, 2), Rgb(255, 0, 0));
+  EXPECT_EQ(picture.Pixel(1, 1), Rgb(0, 0, 0));
+  EXPECT_THROW(picture.Pixel(4, 0), std::out_of_range);
+  EXPECT_THROW(Bitmap(-1, 2), std::invalid_argument);
+}
+
+TEST(Bitmaps, GradientRunsFromTheTopColourToTheBottomColour) {
+  Bitmap banner(2, 5);
+  banner.VerticalGradient(Rgb(0, 100, 200), Rgb(200, 100, 0, 0));
+  EXPECT_EQ(banner.Pixel(1, 0), Rgb(0, 100, 200));
+  EXPECT_EQ(banner.Pixel(0, 2), Rgb(100, 100, 100, 128));
+  EXPECT_EQ(banner.Pixel(0, 4), Rgb(200, 100, 0, 0));
+  Bitmap line(3, 1);
+  line.VerticalGradient(Rgb(1, 2, 3), Rgb(9, 9, 9));
+  EXPECT_EQ(line.Pixel(2, 0), Rgb(1, 2, 3)) << "one row: the top colour";
+}
+
+TEST(ImageLists, HoldPicturesOfTheirOwnSizeOnly) {
+  ImageList icons(16, 16);
+  EXPECT_EQ(icons.Add(Bitmap(16, 16, Rgb(1, 2, 3))), 0);
+  EXPECT_THROW(icons.Add(Bitmap(16, 15)), std::invalid_argument);
+  EXPECT_EQ(icons.Count(), 1);
+  EXPECT_THROW(icons.Image(1), std::out_of_range);
+  EXPECT_THROW(ImageList(0, 16), std::invalid_argument);
+}
+
+TEST(PopupMenus, RunEnabledCommandsOnly) {
+  PopupMenu menu{nullptr, "RegKeyPopup"};
+  Texts ran;
+  menu.Add("Add new key", [&] { ran.push_back("add"); });
+  const int edit = menu.Add("Edit current key", [&] { ran.push_back("edit"); });
+  menu.SetItemEnabled(edit, false);
+  menu.Click("Edit current key");
+  menu.Click("Add new key");
+  EXPECT_EQ(ran, Texts{"add"});
+  EXPECT_THROW(menu.Click("Delete key"), std::invalid_argument);
+  EXPECT_THROW(menu.Click(5), std::out_of_range);
+}
+
+TEST(DatePickers, AcceptRealDaysOnly) {
+  DatePicker picker{nullptr, "DTPicker"};
+  struct Case {
+    int year, month, day;
+    bool valid;
+  };
+  for (const Case& c : {Case{2000, 2, 29, true}, Case{1900, 2, 29, false}, Case{2011, 5, 17, true},
+                        Case{2011, 13, 1, false}, Case{2011, 4, 31, false}, Case{2011, 1, 0, false}}) {
+    LocalTime date{c.year, c.month, c.day, 14, 3, 9, 0};
+    if (c.valid) {
+      picker.SetDate(date);
+      EXPECT_EQ(picker.Date().day, c.day);
+      EXPECT_EQ(picker.Date().hour, 0) << "the date part only";
+    } else {
+      EXPECT_THROW(picker.SetDate(date), std::invalid_argument) << c.year << "-" << c.month << "-" << c.day;
+    }
+  }
+  EXPECT_EQ(picker.Date().dayOfWeek, 2) << "17 May 2011 was a Tuesday";
+  int changes = 0;
+  picker.OnChange = [&] { ++changes; };
+  picker.UserSetDate({2011, 5, 17});
+  picker.UserSetDate({2011, 5, 18});
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(TrayIcons, StartHiddenAndKeepTheirHint) {
+  Form form{"fmMain"};
+  TrayIcon tray{&form, "TrayIcon"};
+  EXPECT_FALSE(tray.Visible());
+  tray.SetHint("Quorvane");
+  tray.SetIcon(Bitmap(16, 16, Rgb(0, 90, 160)));
+  EXPECT_EQ(tray.Hint(), "Quorvane");
+  EXPECT_EQ(tray.Icon().Width(), 16);
+}
+
+}  // namespace
+}  // namespace qv
