@@ -1,0 +1,163 @@
+// Applying a parsed `.reg` file to a registry backend, and reading host files.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/RegFile.h"
+#include "platform/RegFileParser.h"
+#include "platform/RegistryBackend.h"
+#include "platform/TextEncoding.h"
+
+namespace qv {
+
+namespace {
+// Deletes base\path with everything below it. A missing key is no failure:
+// regedit's [-key] of a key that is not there does nothing.
+std::uint32_t DeleteTree(RegistryBackend& backend, KeyHandle base, std::string_view path) {
+  KeyHandle key = 0;
+  const std::uint32_t opened = backend.OpenKey(base, path, reg::kAllAccess, &key);
+  if (opened == reg::kFileNotFound) return reg::kSuccess;
+  if (opened != reg::kSuccess) return opened;
+  KeyInfo info;
+  if (backend.QueryKeyInfo(key, &info) == reg::kSuccess) {
+    std::string name;
+    for (std::uint32_t i = info.subkeyCount; i-- > 0;)
+      if (backend.EnumKey(key, i, &name) == reg::kSuccess) DeleteTree(backend, key, name);
+  }
+  backend.CloseKey(key);
+  return backend.DeleteKey(base, path, reg::kAllAccess);
+}
+
+// The keys opened so far that are ancestors of the current one, each with
+// its handle. regedit files list a key's subkeys right after it, so most
+// keys are created below the previous one in one step instead of from the
+// root.
+class OpenKeyChain {
+ public:
+  explicit OpenKeyChain(RegistryBackend& backend) : backend_(backend) {}
+  ~OpenKeyChain() { Clear(); }
+  OpenKeyChain(const OpenKeyChain&) = delete;
+  OpenKeyChain& operator=(const OpenKeyChain&) = delete;
+
+  // Creates root\path; 0 with *error set when the registry refuses.
+  KeyHandle Create(RootKey root, std::string_view path, std::uint32_t* error) {
+    while (!chain_.empty() && !IsBelow(chain_.back(), root, path)) Pop();
+    KeyHandle base = RootHandle(root);
+    std::string_view rest = path;
+    if (!chain_.empty()) {
+      base = chain_.back().handle;
+      rest = path.substr(chain_.back().path.size() + 1);
+    }
+    KeyHandle key = 0;
+    *error = path.empty() ? reg::kSuccess : backend_.CreateKey(base, rest, reg::kAllAccess, &key);
+    if (*error != reg::kSuccess) return 0;
+    if (path.empty()) return RootHandle(root);  // the root itself needs no handle
+    chain_.push_back(Link{root, std::string(path), key});
+    return key;
+  }
+
+  void Clear() {
+    while (!chain_.empty()) Pop();
+  }
+
+ private:
+  struct Link {
+    RootKey root;
+    std::string path;
+    KeyHandle handle;
+  };
+
+  static bool IsBelow(const Link& link, RootKey root, std::string_view path) {
+    return link.root == root && path.size() > link.path.size() &&
+           path[link.path.size()] == '\\' &&
+           SameRegistryName(path.substr(0, link.path.size()), link.path);
+  }
+  void Pop() {
+    backend_.CloseKey(chain_.back().handle);
+    chain_.pop_back();
+  }
+
+  RegistryBackend& backend_;
+  std::vector<Link> chain_;
+};
+
+class RegApplier {
+ public:
+  RegApplier(RegistryBackend& backend, const std::string& fileName)
+      : backend_(backend), fileName_(fileName), chain_(backend) {}
+
+  void Apply(const RegOperations& operations) {
+    std::size_t cursor = 0;
+    for (RegOperation op; operations.Next(&cursor, &op);) Apply(op);
+    chain_.Clear();
+    if (failedLine_ != 0) throw RegFileError(fileName_, failedLine_, failure_);
+  }
+
+ private:
+  void Apply(const RegOperation& op) {
+    std::uint32_t error = reg::kSuccess;
+    switch (op.kind) {
+      case RegOpKind::OpenKey:
+        current_ = chain_.Create(op.root, op.text, &error);
+        if (error != reg::kSuccess) Fail(op.line, "cannot create the key", error);
+        break;
+      case RegOpKind::DeleteKey:
+        // Handles below the deleted tree would see deleted keys.
+        chain_.Clear();
+        current_ = 0;
+        error = DeleteTree(backend_, RootHandle(op.root), op.text);
+        if (error != reg::kSuccess) Fail(op.line, "cannot delete the key", error);
+        break;
+      case RegOpKind::SetValue:
+        if (current_ == 0) return;  // its key failed and was reported
+        error = backend_.SetValue(current_, op.text, op.type, op.data);
+        if (error != reg::kSuccess) Fail(op.line, "cannot set the value", error);
+        break;
+      case RegOpKind::DeleteValue:
+        if (current_ == 0) return;
+        error = backend_.DeleteValue(current_, op.text);
+        if (error != reg::kSuccess && error != reg::kFileNotFound)
+          Fail(op.line, "cannot delete the value", error);
+        break;
+    }
+  }
+
+  void Fail(std::uint32_t line, const char* what, std::uint32_t error) {
+    if (failedLine_ != 0) return;
+    failedLine_ = line;
+    failure_ = std::string(what) + " (error " + std::to_string(error) + ")";
+  }
+
+  RegistryBackend& backend_;
+  const std::string& fileName_;
+  OpenKeyChain chain_;
+  KeyHandle current_ = 0;
+  std::uint32_t failedLine_ = 0;
+  std::string failure_;
+};
+
+bool ReadHostFile(const std::string& path, std::string* bytes) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
+  if (!file) return false;
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file.get());
+  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size();
+}
+}  // namespace
+
+void ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
+                   const std::string& fileName) {
+  const ParsedRegFile parsed = ParseRegText(fileBytes, fileName);
+  RegApplier(backend, fileName).Apply(parsed.operations);
+}
+
+void ImportRegFile(RegistryBackend& backend, const std::string& hostPath) {
+  std::string bytes;
+  if (!ReadHostFile(hostPath, &bytes)) throw RegFileError(hostPath, "the file cannot be read");
+  ImportRegText(backend, bytes, hostPath);
+}
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+#pragma once
+// The reading half of `.reg` files: file bytes to a list of operations, with
+// nothing applied yet, so a malformed file is refused before it changes a key.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/RegFile.h"
+#include "platform/RegistryTypes.h"
+
+namespace qv {
+
+enum class RegOpKind : std::uint8_t {
+  OpenKey,      // [HKEY_...\path]: create the key, later values go to it
+  DeleteKey,    // [-HKEY_...\path]: delete the key with everything below it
+  SetValue,     // "name"=data or @=data
+  DeleteValue,  // "name"=-
+};
+
+// One operation, viewing into its RegOperations.
+struct RegOperation {
+  RegOpKind kind = RegOpKind::OpenKey;
+  std::uint32_t line = 0;
+  RootKey root = RootKey::CurrentUser;  // OpenKey, DeleteKey
+  std::string_view text;  // UTF-8: key path below the root, or value name ("" = default)
+  std::uint32_t type = 0;                // SetValue
+  std::span<const std::uint8_t> data;    // SetValue, raw as the registry stores it
+};
+
+// Operations in file order, packed into one growing buffer: a file with
+// millions of values costs one allocation, not millions.
+class RegOperations {
+ public:
+  void AddKey(RegOpKind kind, std::uint32_t line, RootKey root, std::string_view path);
+  void AddValue(std::uint32_t line, std::string_view name, std::uint32_t type,
+                std::span<const std::uint8_t> data);
+  void AddValueDeletion(std::uint32_t line, std::string_view name);
+
+  std::size_t Count() const { return count_; }
+
+  // for (RegOperation op; ops.Next(&cursor, &op);) with cursor starting at 0.
+  bool Next(std::size_t* cursor, RegOperation* op) const;
+
+ private:
+  void PutHeader(RegOpKind kind, std::uint32_t line, std::uint32_t word);
+  void PutBytes(const void* bytes, std::size_t size);
+
+  std::string buffer_;
+  std::size_t count_ = 0;
+};
+
+struct ParsedRegFile {
+  RegFileFormat format = RegFileFormat::Version5;
+  RegOperations operations;
+};
+
+// Raises RegFileError naming fileName and the line for a bad header, a bad
+// escape, bad hex or dword data, an unterminated string or key name, an
+// unknown root, a value outside a key or an odd UTF-16 length.
+ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName);
+
+}  // namespace qv
