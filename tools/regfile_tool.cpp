@@ -1,0 +1,64 @@
+// regfile_tool: .reg files through the in-memory registry, for checking our
+// reader and writer against other programs (Wine's regedit).
+//
+//   regfile_tool canon FILE.reg...           load the files in order, print a
+//                                            canonical dump of every root
+//   regfile_tool resave IN.reg OUT.reg [KEY...]
+//                                            load IN, write KEYs (default: every
+//                                            root) as a version 5 file
+// Exit status: 0 done, 1 export failed, 2 bad usage or a file that cannot be
+// read or parsed.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryRegistry.h"
+#include "platform/RegFile.h"
+#include "platform/RegistryDump.h"
+#include "platform/uRegistry.h"
+
+namespace {
+
+constexpr qv::RootKey kDumpedRoots[] = {qv::RootKey::LocalMachine, qv::RootKey::CurrentUser,
+                                        qv::RootKey::Users, qv::RootKey::CurrentConfig};
+
+int Usage() {
+  std::cerr << "usage: regfile_tool canon FILE.reg...\n"
+               "       regfile_tool resave IN.reg OUT.reg [KEY...]\n";
+  return 2;
+}
+
+int Canon(const std::vector<std::string>& files) {
+  qv::MemoryRegistry registry;
+  for (const std::string& file : files) qv::ImportRegFile(registry, file);
+  for (qv::RootKey root : kDumpedRoots)
+    std::cout << "== " << qv::RootKeyLongName(root) << "\n"
+              << qv::DumpRegistryTree(registry, root, "");
+  return 0;
+}
+
+int Resave(const std::string& in, const std::string& out, std::vector<std::string> keys) {
+  qv::MemoryRegistry registry;
+  qv::ImportRegFile(registry, in);
+  if (keys.empty())
+    for (qv::RootKey root : kDumpedRoots) keys.push_back(qv::RootKeyLongName(root));
+  if (qv::ExportRegFile(registry, out, keys)) return 0;
+  std::cerr << "regfile_tool: cannot export to " << out << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.size() >= 2 && args[0] == "canon") return Canon({args.begin() + 1, args.end()});
+    if (args.size() >= 3 && args[0] == "resave")
+      return Resave(args[1], args[2], {args.begin() + 3, args.end()});
+  } catch (const qv::RegFileError& error) {
+    std::cerr << "regfile_tool: " << error.what() << "\n";
+    return 2;
+  }
+  return Usage();
+}
