@@ -9,9 +9,7 @@
 namespace qv {
 namespace {
 
-using test::Binary;
 using test::Dword;
-using test::ExpandSz;
 using test::Sz;
 using Names = std::vector<std::string>;
 
@@ -56,22 +54,44 @@ class KeyTests : public ::testing::Test {
 
 // One fixture tree, three emptiness tests: where they agree and where they differ.
 TEST_F(KeyTests, EmptinessOfEachKindOfKey) {
-  const std::string t = "\\Software\\T";
-  registry_.Key(HKCU, t + "\\NoValues");
-  registry_.Set(HKCU, t + "\\EmptyDefault", "", Sz(""));
-  registry_.Set(HKCU, t + "\\EmptyExpandDefault", "", ExpandSz(""));
-  registry_.Set(HKCU, t + "\\TextDefault", "", Sz("x"));
-  registry_.Set(HKCU, t + "\\EmptyBinaryDefault", "", Binary({}));
-  registry_.Set(HKCU, t + "\\NamedEmptyText", "v", Sz(""));
-  registry_.Set(HKCU, t + "\\DefaultAndNamed", "", Sz(""));
-  registry_.Set(HKCU, t + "\\DefaultAndNamed", "v", Sz(""));
-  registry_.Key(HKCU, t + "\\EmptyChild\\Child");
-  registry_.Key(HKCU, t + "\\EmptyTree\\A\\B\\C");
-  registry_.Key(HKCU, t + "\\EmptyTree\\D");
-  registry_.Set(HKCU, t + "\\EmptyTree\\A", "", Sz(""));
-  registry_.Set(HKCU, t + "\\DeepValue\\A\\B\\C", "v", Dword(0));
-  registry_.Key(HKCU, t + "\\DeepValue\\A\\Z");
-  registry_.Set(HKCU, t + "\\DeepDword\\A", "", Dword(0));
+  registry_.Import(R"([HKEY_CURRENT_USER\Software\T\NoValues]
+
+[HKEY_CURRENT_USER\Software\T\EmptyDefault]
+@=""
+
+[HKEY_CURRENT_USER\Software\T\EmptyExpandDefault]
+@=hex(2):00,00
+
+[HKEY_CURRENT_USER\Software\T\TextDefault]
+@="x"
+
+[HKEY_CURRENT_USER\Software\T\EmptyBinaryDefault]
+@=hex:
+
+[HKEY_CURRENT_USER\Software\T\NamedEmptyText]
+"v"=""
+
+[HKEY_CURRENT_USER\Software\T\DefaultAndNamed]
+@=""
+"v"=""
+
+[HKEY_CURRENT_USER\Software\T\EmptyChild\Child]
+
+[HKEY_CURRENT_USER\Software\T\EmptyTree\A]
+@=""
+
+[HKEY_CURRENT_USER\Software\T\EmptyTree\A\B\C]
+
+[HKEY_CURRENT_USER\Software\T\EmptyTree\D]
+
+[HKEY_CURRENT_USER\Software\T\DeepValue\A\B\C]
+"v"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\T\DeepValue\A\Z]
+
+[HKEY_CURRENT_USER\Software\T\DeepDword\A]
+@=dword:00000000
+)");
 
   const struct {
     const char* key;
@@ -91,7 +111,7 @@ TEST_F(KeyTests, EmptinessOfEachKindOfKey) {
       {"DeepDword", false, false, false},
   };
   for (const auto& c : cases) {
-    const std::string key = t + "\\" + c.key;
+    const std::string key = std::string("\\Software\\T\\") + c.key;
     EXPECT_EQ(TRoutine::IsKeyEmpty(HKCU, key), c.keyEmpty) << c.key;
     EXPECT_EQ(IsLeafKeyEmpty(HKCU, key), c.leafEmpty) << c.key;
     EXPECT_EQ(TRoutine::IsKeyTreeEmpty(HKCU, key), c.treeEmpty) << c.key;

@@ -11,6 +11,7 @@
 
 #include "platform/MemoryRegistry.h"
 #include "platform/Platform.h"
+#include "platform/RegFile.h"
 #include "platform/RegistryBackend.h"
 #include "platform/TextEncoding.h"
 #include "platform/uRegistry.h"
@@ -100,6 +101,10 @@ class RegistrySandbox {
   }
   const std::vector<std::string>& Messages() const { return messages_; }
 
+  // Applies the keys and values of a .reg text given without its header.
+  void Import(const std::string& regBody) {
+    ImportRegText(backend_, "Windows Registry Editor Version 5.00\n\n" + regBody, "fixture.reg");
+  }
   void Key(RootKey root, const std::string& keyPath) {
     RegistryAccessor accessor(FullAccess);
     accessor.SetRoot(root);
