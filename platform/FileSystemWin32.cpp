@@ -1,0 +1,189 @@
+// Files, folders, environment and system facts over kernel32 (and ntdll for
+// the true version).
+#include "platform/Win32Api.h"
+// Services after Win32Api.h: see there.
+#include "platform/ServicesWin32.h"
+
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// INVALID_FILE_ATTRIBUTES when the path names nothing.
+DWORD AttributesOf(std::string_view path) {
+  if (path.empty() || !IsApiText(path)) return INVALID_FILE_ATTRIBUTES;
+  const std::wstring wide = Wide(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_SHARING_VIOLATION) {
+    // A file held open without sharing (pagefile.sys) refuses its attributes
+    // but still shows in its folder's listing.
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(wide.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      FindClose(find);
+      attributes = data.dwFileAttributes;
+    }
+  }
+  return attributes;
+}
+
+// Calls fill(buffer, size) -> characters needed or written, growing the
+// buffer until the text fits; "" when fill fails.
+template <typename Fill>
+std::wstring GrowingText(Fill fill) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const DWORD written = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (written == 0) return L"";
+    if (written < buffer.size()) return std::wstring(buffer.data(), written);
+    buffer.resize(static_cast<std::size_t>(written) + 1 > buffer.size() * 2
+                      ? static_cast<std::size_t>(written) + 1
+                      : buffer.size() * 2);
+  }
+  return L"";
+}
+
+template <typename Function>
+Function SystemFunction(const wchar_t* module, const char* name) {
+  const HMODULE handle = GetModuleHandleW(module);
+  if (handle == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool Win32FileSystem::FileExists(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32FileSystem::DirectoryExists(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32FileSystem::CreateDirectory(std::string_view path) {
+  return IsApiText(path) && CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+}
+
+std::vector<DirectoryEntry> Win32FileSystem::ListDirectory(std::string_view path) {
+  std::vector<DirectoryEntry> entries;
+  if (path.empty() || !IsApiText(path)) return entries;
+  std::wstring pattern = Wide(path);
+  if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back(DirectoryEntry{Narrow(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                     data.dwFileAttributes});
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return entries;
+}
+
+bool Win32FileSystem::DeleteFile(std::string_view path) {
+  return IsApiText(path) && DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+bool Win32FileSystem::RemoveDirectory(std::string_view path) {
+  return IsApiText(path) && RemoveDirectoryW(Wide(path).c_str()) != 0;
+}
+
+std::optional<std::string> Win32FileSystem::ReadFile(std::string_view path) {
+  if (path.empty() || !IsApiText(path)) return std::nullopt;
+  const Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  DWORD read = 0;
+  while (::ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr)) {
+    if (read == 0) return bytes;
+    bytes.append(chunk, read);
+  }
+  return std::nullopt;
+}
+
+bool Win32FileSystem::WriteFile(std::string_view path, std::string_view bytes) {
+  if (path.empty() || !IsApiText(path)) return false;
+  const Handle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::string Win32FileSystem::ExpandEnvironment(std::string_view text) {
+  if (text.empty() || !IsApiText(text)) return std::string(text);
+  const std::wstring source = Wide(text);
+  // The size the expansion needs includes its terminating zero.
+  const std::wstring expanded = GrowingText([&](wchar_t* buffer, DWORD size) -> DWORD {
+    const DWORD needed = ExpandEnvironmentStringsW(source.c_str(), buffer, size);
+    return needed <= size ? needed - (needed > 0 ? 1 : 0) : needed;
+  });
+  return expanded.empty() ? std::string(text) : Narrow(expanded);
+}
+
+std::string Win32FileSystem::SystemFolder() {
+  return Narrow(GrowingText([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); }));
+}
+
+std::optional<VersionRecord> Win32FileSystem::QueryVersion() {
+  using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  auto* rtlGetVersion = SystemFunction<RtlGetVersionFunction>(L"ntdll.dll", "RtlGetVersion");
+  const bool ok = rtlGetVersion != nullptr
+                      ? rtlGetVersion(reinterpret_cast<OSVERSIONINFOW*>(&info)) == 0
+                      : GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)) != 0;
+  if (!ok) return std::nullopt;
+  return VersionRecord{info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion};
+}
+
+Wow64Answer Win32FileSystem::QueryWow64() {
+  using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, BOOL*);
+  auto* isWow64Process = SystemFunction<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
+  if (isWow64Process == nullptr) return Wow64Answer::NotAvailable;
+  BOOL wow64 = FALSE;
+  if (!isWow64Process(GetCurrentProcess(), &wow64)) return Wow64Answer::CallFailed;
+  return wow64 ? Wow64Answer::Yes : Wow64Answer::No;
+}
+
+std::string Win32FileSystem::CurrentDirectory() {
+  return Narrow(GrowingText([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }));
+}
+
+std::string Win32FileSystem::ProgramPath() {
+  return Narrow(GrowingText([](wchar_t* buffer, DWORD size) -> DWORD {
+    const DWORD written = GetModuleFileNameW(nullptr, buffer, size);
+    return written == size ? size : written;  // truncated: ask for more
+  }));
+}
+
+}  // namespace qv

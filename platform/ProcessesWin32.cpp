@@ -1,0 +1,111 @@
+// Starting programs and waiting for them, and the process snapshot, over
+// kernel32, shell32 and the tool-help API.
+#include "platform/Win32Api.h"
+// Services after Win32Api.h: see there.
+#include "platform/ServicesWin32.h"
+
+#include <psapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool Win32Processes::CreateAndWait(std::string_view application, std::string_view commandLine,
+                                   ShowState show) {
+  if (!IsApiText(application) || !IsApiText(commandLine)) return false;
+  const std::wstring program = Wide(application);
+  // CreateProcessW may write into the command line, so it gets its own copy.
+  const std::wstring line = Wide(commandLine);
+  std::vector<wchar_t> lineBuffer(line.begin(), line.end());
+  lineBuffer.push_back(L'\0');
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), lineBuffer.data(), nullptr,
+                      nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started))
+    return false;
+  const Handle process(started.hProcess);
+  const Handle thread(started.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  return true;
+}
+
+void Win32Processes::ShellRunAndWait(void* ownerWindow, std::string_view file,
+                                     const std::function<void()>& pump) {
+  if (file.empty() || !IsApiText(file)) return;
+  const std::wstring wideFile = Wide(file);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = static_cast<HWND>(ownerWindow);
+  info.lpFile = wideFile.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return;
+  const Handle process(info.hProcess);
+  if (!pump) {
+    WaitForSingleObject(process.get(), INFINITE);
+    return;
+  }
+  // Sleeps until the process ends or a message arrives, rather than polling
+  // the exit code: no busy loop, and a program that happens to exit with 259
+  // (STILL_ACTIVE) cannot hold the caller forever.
+  HANDLE waitFor = process.get();
+  while (true) {
+    pump();
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &waitFor, INFINITE, QS_ALLINPUT,
+                                                   MWMO_INPUTAVAILABLE);
+    if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
+  }
+}
+
+std::vector<ProcessEntry> Win32Processes::ListProcesses() {
+  std::vector<ProcessEntry> entries;
+  const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) return entries;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry))
+    entries.push_back(ProcessEntry{entry.th32ProcessID, Narrow(entry.szExeFile)});
+  return entries;
+}
+
+std::string Win32Processes::ProcessImagePath(std::uint32_t processId) {
+  const Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+  if (!process.valid()) return "";
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length =
+      GetModuleFileNameExW(process.get(), nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return Narrow(std::wstring_view(buffer.data(), length));
+}
+
+bool Win32Processes::Terminate(std::uint32_t processId) {
+  const Handle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+  return process.valid() && TerminateProcess(process.get(), 0) != 0;
+}
+
+}  // namespace qv
