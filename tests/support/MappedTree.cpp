@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include "platform/RegistryEditorProgram.h"
+#include "platform/uUtils.h"
+
 namespace qv::test {
 
 namespace fs = std::filesystem;
@@ -35,6 +38,11 @@ MappedTree::MappedTree() : root_(MakeHostFolder()) {
       .locale = &locale_,
       .showPlainMessage = [this](const std::string& text) { messages_.push_back(text); },
   });
+  RegisterRegistryEditor();
+}
+
+void MappedTree::RegisterRegistryEditor() {
+  programs_.Register(WindowsDirectory() + "regedit.exe", RegistryEditorProgram(registry_, files_));
 }
 
 MappedTree::~MappedTree() {

@@ -1,8 +1,11 @@
 #pragma once
 // A small Windows machine for tests: a temporary host folder mapped as drive
 // C:, an empty in-memory registry, the mapped shell, a locale with a settable
-// clock and the program table, all installed as the platform for the
-// fixture's lifetime (the previous platform comes back afterwards).
+// clock and the program table with the registry editor at
+// C:\Windows\regedit.exe (working on this registry and these files), all
+// installed as the platform for the fixture's lifetime (the previous platform
+// comes back afterwards). Tests register further programs with
+// tree.Programs().Register(...) and read what was started from its History().
 //
 //   test::MappedTree tree;
 //   tree.AddFile("C:\\Windows\\notepad.exe");
@@ -40,6 +43,9 @@ class MappedTree {
   std::string AddFolder(std::string_view windowsPath);
   // Maps another drive letter onto a fresh empty host folder.
   void AddDrive(char letter);
+  // Registers the registry editor again at the Windows folder of the moment
+  // (after a change of SystemRoot).
+  void RegisterRegistryEditor();
 
   bool Exists(std::string_view windowsPath);  // a file or a folder
   std::string ReadFile(std::string_view windowsPath);  // "" when missing
