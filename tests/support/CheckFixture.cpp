@@ -1,0 +1,95 @@
+#include "tests/support/CheckFixture.h"
+
+#include <stdexcept>
+
+#include "platform/RegFile.h"
+#include "platform/TextEncoding.h"
+#include "platform/uRegistry.h"
+#include "scan/FixArguments.h"
+#include "scan/IgnoreList.h"
+
+namespace qv::test {
+
+BenchForm::BenchForm() : TRoutinedForm("fmMain") {}
+
+void BenchForm::AddFinding(const std::string& category, const std::string& location,
+                           const std::string& value, const std::string& cause,
+                           const std::string& priority, std::int32_t& errorCount,
+                           ListItem& scanRow) {
+  RecordFinding(findings, category, location, value, cause, priority, errorCount, scanRow);
+}
+
+CheckFixture::CheckFixture() {
+  app_.AddProcessMessagesHook([this](int count) {
+    if (stopAt_ != 0 && count == stopAt_) form_.StopRequested = true;
+  });
+}
+
+void CheckFixture::LoadReg(std::string_view regText) {
+  const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + std::string(regText);
+  // The importer takes UTF-16LE with BOM for version 5 files.
+  std::u16string wide = u"\xFEFF" + Utf8ToUtf16(text);
+  std::string bytes;
+  for (char16_t c : wide) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  ImportRegText(Registry(), bytes, "fixture.reg");
+}
+
+void CheckFixture::Ignore(std::string_view location) {
+  RegistryAccessor accessor(FullAccess);
+  if (!accessor.Open("\\Software\\Quorvane\\Ignore List\\" + IgnoreEntryName(location), true))
+    throw std::runtime_error("cannot write the ignore list");
+  accessor.WriteText("", "1");
+}
+
+ListItem& CheckFixture::ScanRow() {
+  if (form_.scanList.Count() == 0) throw std::logic_error("no scan has run");
+  return form_.scanList.Item(0);
+}
+
+void CheckFixture::StopAtPump(int count) { stopAt_ = app_.ProcessMessagesCount() + count; }
+
+void CheckFixture::Scan(TRoutine& routine) {
+  form_.scanList.Clear();
+  form_.findings.Clear();
+  ListItem& row = form_.scanList.Add(routine.CategoryName());
+  row.SetSubItem(kScanningSubItem, "");
+  row.SetSubItem(kErrorsSubItem, "0");
+  row.SetSubItem(kStatusSubItem, std::string(kStatusScanning));
+  row.SetData(&routine);
+  form_.StopRequested = false;
+  routine.Form = &form_;
+  routine.ErrorCount = 0;
+  routine.Scan(row);
+  if (row.SubItem(kStatusSubItem) == kStatusScanning)
+    row.SetSubItem(kStatusSubItem, std::string(kStatusDone));
+}
+
+std::vector<Finding> CheckFixture::Findings() const {
+  std::vector<Finding> findings;
+  for (ListItem& row : form_.findings) findings.push_back(FindingOfRow(row));
+  return findings;
+}
+
+void CheckFixture::Fix(int findingIndex) {
+  ListItem& row = form_.findings.Item(findingIndex);
+  const Finding finding = FindingOfRow(row);
+  const auto arguments = FixArgumentsOf(finding.location);
+  if (!arguments) throw std::logic_error("finding without a root word: " + finding.location);
+  finding.routine->Fix(row, finding.location, arguments->rootKey, arguments->keyPath,
+                       arguments->name);
+}
+
+bool CheckFixture::KeyExists(RootKey root, std::string_view path) {
+  return qv::KeyExists(root, path);
+}
+
+bool CheckFixture::ValueExists(RootKey root, std::string_view path, std::string_view name) {
+  RegistryAccessor accessor(ReadAccess);
+  accessor.SetRoot(root);
+  return accessor.Open(path, false) && accessor.HasValue(name);
+}
+
+}  // namespace qv::test
