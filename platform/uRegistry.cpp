@@ -1,5 +1,7 @@
 #include "platform/uRegistry.h"
 
+#include <utility>
+
 #include "platform/Platform.h"
 #include "platform/RegistryBackend.h"
 #include "platform/TextEncoding.h"
@@ -51,6 +53,34 @@ std::string TrimmedSystemMessage(std::uint32_t code) {
   }
   return text;
 }
+
+KeyDeletionGuard& InstalledGuard() {
+  static KeyDeletionGuard guard;
+  return guard;
+}
+}  // namespace
+
+ProtectedKeyError::ProtectedKeyError(RootKey root, std::string path)
+    : std::runtime_error("The key " + RootKeyAbbreviation(root) + "\\" + path +
+                         " is not deleted: it holds a whole scanned branch"),
+      root_(root),
+      path_(std::move(path)) {}
+
+ScopedKeyDeletionGuard::ScopedKeyDeletionGuard(KeyDeletionGuard guard)
+    : previous_(std::move(InstalledGuard())) {
+  InstalledGuard() = std::move(guard);
+}
+
+ScopedKeyDeletionGuard::~ScopedKeyDeletionGuard() { InstalledGuard() = std::move(previous_); }
+
+namespace {
+// Joins key paths without doubled, leading or trailing backslashes.
+std::string JoinKeyPath(std::string_view base, std::string_view relative) {
+  while (!relative.empty() && relative.back() == '\\') relative.remove_suffix(1);
+  if (base.empty()) return std::string(relative);
+  if (relative.empty()) return std::string(base);
+  return std::string(base) + "\\" + std::string(relative);
+}
 }  // namespace
 
 std::string RootKeyLongName(RootKey root) {
@@ -77,13 +107,24 @@ KeyHandle RegistryAccessor::BaseFor(std::string_view path, std::string_view* rel
   return openKey_ != 0 ? openKey_ : RootHandle(root_);
 }
 
+std::string RegistryAccessor::FullPathOf(std::string_view path) const {
+  if (!path.empty() && path.front() == '\\') return JoinKeyPath("", path.substr(1));
+  return JoinKeyPath(openKey_ != 0 ? std::string_view(openPath_) : std::string_view(), path);
+}
+
+void RegistryAccessor::SetOpenKey(KeyHandle key, std::string_view path) {
+  std::string full = FullPathOf(path);
+  Close();
+  openKey_ = key;
+  openPath_ = std::move(full);
+}
+
 bool RegistryAccessor::OpenWith(std::string_view path, std::uint32_t access) {
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
   KeyHandle opened = 0;
   if (Backend().OpenKey(base, relative, access, &opened) != reg::kSuccess) return false;
-  Close();
-  openKey_ = opened;
+  SetOpenKey(opened, path);
   return true;
 }
 
@@ -93,8 +134,7 @@ bool RegistryAccessor::Open(std::string_view path, bool create) {
   if (!create || relative.empty()) return OpenWith(path, access_);
   KeyHandle opened = 0;
   if (Backend().CreateKey(base, relative, access_, &opened) != reg::kSuccess) return false;
-  Close();
-  openKey_ = opened;
+  SetOpenKey(opened, path);
   return true;
 }
 
@@ -112,6 +152,7 @@ void RegistryAccessor::Close() {
   if (openKey_ == 0) return;
   Backend().CloseKey(openKey_);
   openKey_ = 0;
+  openPath_.clear();
 }
 
 namespace {
@@ -228,25 +269,33 @@ bool RegistryAccessor::ProbeKey(std::string_view path) {
   return true;
 }
 
-void RegistryAccessor::RemoveSubkeysOf(KeyHandle key) {
+void RegistryAccessor::RemoveSubkeysOf(KeyHandle key, std::string keyPath) {
   KeyInfo info;
   if (Backend().QueryKeyInfo(key, &info) != reg::kSuccess) return;
-  const KeyHandle previous = openKey_;
-  openKey_ = key;  // the base of the relative removals below
+  // The key is the base of the relative removals below, for the time being.
+  const KeyHandle previousKey = openKey_;
+  std::string previousPath = std::exchange(openPath_, std::move(keyPath));
+  openKey_ = key;
+  ++removeDepth_;
   std::string name;
   for (std::uint32_t i = info.subkeyCount; i-- > 0;) {
     if (Backend().EnumKey(key, i, &name) != reg::kSuccess) continue;
     RemoveKey(name);
   }
-  openKey_ = previous;
+  --removeDepth_;
+  openKey_ = previousKey;
+  openPath_ = std::move(previousPath);
 }
 
 bool RegistryAccessor::RemoveKey(std::string_view path) {
+  std::string fullPath = FullPathOf(path);
+  if (removeDepth_ == 0 && InstalledGuard() && !InstalledGuard()(root_, fullPath))
+    throw ProtectedKeyError(root_, fullPath);
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
   KeyHandle key = 0;
   if (Backend().OpenKey(base, relative, access_, &key) == reg::kSuccess) {
-    RemoveSubkeysOf(key);
+    RemoveSubkeysOf(key, std::move(fullPath));
     Backend().CloseKey(key);
   }
   lastDeleteError_ = Backend().DeleteKey(base, relative, access_);

@@ -5,6 +5,7 @@
 // and writes, which raise RegistryError, and TakeKeyOwnership, which raises
 // SecurityError.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,37 @@ enum class RegistryValueKind { Other, Text, ExpandText, Number, Bytes };
 class RegistryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised by RemoveKey when the installed deletion guard refuses the key: a
+// deletion that would take far more than it should (a root, or a branch a
+// whole category stands on).
+class ProtectedKeyError : public std::runtime_error {
+ public:
+  ProtectedKeyError(RootKey root, std::string path);
+  RootKey Root() const { return root_; }
+  const std::string& Path() const { return path_; }  // from the root, no leading backslash
+
+ private:
+  RootKey root_;
+  std::string path_;
+};
+
+// Answers whether a key (path from the root, no leading backslash) may be
+// deleted with its tree.
+using KeyDeletionGuard = std::function<bool(RootKey root, const std::string& path)>;
+
+// Installs a deletion guard for a scope (the repair); RemoveKey consults it
+// for the key it is asked to remove, before anything below it goes.
+class ScopedKeyDeletionGuard {
+ public:
+  explicit ScopedKeyDeletionGuard(KeyDeletionGuard guard);
+  ~ScopedKeyDeletionGuard();
+  ScopedKeyDeletionGuard(const ScopedKeyDeletionGuard&) = delete;
+  ScopedKeyDeletionGuard& operator=(const ScopedKeyDeletionGuard&) = delete;
+
+ private:
+  KeyDeletionGuard previous_;
 };
 
 struct RootKeyInfo {
@@ -86,6 +118,7 @@ class RegistryAccessor {
   bool ProbeKey(std::string_view path);
   // Deletes the key with everything below it. Subkeys removed before a refused
   // deletion of the key itself stay removed; the result is then false.
+  // Raises ProtectedKeyError when an installed deletion guard refuses the key.
   bool RemoveKey(std::string_view path);
   bool RemoveValue(std::string_view name);
 
@@ -95,8 +128,11 @@ class RegistryAccessor {
  private:
   // Splits path into the base handle and the path relative to it.
   KeyHandle BaseFor(std::string_view path, std::string_view* relative) const;
+  // The path from the root (no leading backslash) that path names.
+  std::string FullPathOf(std::string_view path) const;
+  void SetOpenKey(KeyHandle key, std::string_view path);
   bool OpenWith(std::string_view path, std::uint32_t access);
-  void RemoveSubkeysOf(KeyHandle key);
+  void RemoveSubkeysOf(KeyHandle key, std::string keyPath);
   std::uint32_t QueryValue(std::string_view name, std::uint32_t* type,
                            std::vector<std::uint8_t>* data);
   void WriteValue(std::string_view name, std::uint32_t type,
@@ -105,6 +141,8 @@ class RegistryAccessor {
   std::uint32_t access_;
   RootKey root_ = RootKey::CurrentUser;
   KeyHandle openKey_ = 0;
+  std::string openPath_;  // of the open key, for the deletion guard
+  int removeDepth_ = 0;   // RemoveKey's own recursion
   std::uint32_t lastDeleteError_ = 0;
 };
 

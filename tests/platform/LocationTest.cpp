@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/MemoryRegistry.h"
+#include "platform/Platform.h"
 #include "platform/uRegistry.h"
 
 namespace qv {
@@ -48,6 +50,36 @@ TEST(LocationCutting, ParentAndLastComponent) {
   for (const CutCase& c : cases) {
     EXPECT_EQ(ParentKeyOfLocation(c.text), c.parent) << c.text;
     EXPECT_EQ(LastKeyComponent(c.text), c.last) << c.text;
+  }
+}
+
+// The guard sees the full path of the key RemoveKey is asked for, however it
+// was named, and nothing below it goes when it refuses.
+TEST(KeyDeletionGuard, RefusesBeforeAnythingIsDeleted) {
+  MemoryRegistry registry;
+  ScopedPlatform platform(PlatformServices{.registry = &registry});
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open("\\Software\\Guarded\\Inner\\Deep", true));
+  ASSERT_TRUE(accessor.Open("\\Software\\Free\\Inner", true));
+  std::vector<std::string> asked;
+  ScopedKeyDeletionGuard guard([&](RootKey root, const std::string& path) {
+    EXPECT_EQ(root, RootKey::CurrentUser);
+    asked.push_back(path);
+    return path != "Software\\Guarded";
+  });
+
+  ASSERT_TRUE(accessor.Open("\\Software", false));
+  EXPECT_THROW(accessor.RemoveKey("Guarded\\"), ProtectedKeyError);
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, "\\Software\\Guarded\\Inner\\Deep"));
+  EXPECT_TRUE(accessor.RemoveKey("\\Software\\Free"));
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, "\\Software\\Free"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Software\\Guarded", "Software\\Free"}))
+      << "asked once per removal, not for the keys below";
+  try {
+    DeleteSubKeyForced(RootKey::CurrentUser, "\\Software\\", "Guarded");
+    FAIL() << "no error";
+  } catch (const ProtectedKeyError& e) {
+    EXPECT_EQ(e.Path(), "Software\\Guarded");
   }
 }
 
