@@ -1,24 +1,103 @@
 #include "platform/MemoryRegistry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 #include "platform/TextEncoding.h"
 
 namespace qv {
 
 namespace {
-struct Value {
-  std::string name;
-  std::uint32_t type = 0;
-  std::vector<std::uint8_t> data;
+// One value in one allocation: [type u32][data size u32][name size u32]
+// [name][data]. A registry holds millions of values; one block each keeps
+// them small and their bytes together.
+class StoredValue {
+ public:
+  StoredValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) {
+    Allocate(name, type, data);
+  }
+
+  std::string_view Name() const {
+    return {reinterpret_cast<const char*>(block_.get()) + kHeader, Word(2)};
+  }
+  std::uint32_t Type() const { return Word(0); }
+  std::span<const std::uint8_t> Data() const {
+    return {reinterpret_cast<const std::uint8_t*>(block_.get()) + kHeader + Word(2), Word(1)};
+  }
+
+  // Replaces type and data, keeping the name. Data of another size needs a
+  // new block, which moves the name (and invalidates views of it).
+  void Replace(std::uint32_t type, std::span<const std::uint8_t> data) {
+    if (data.size() != Word(1)) {
+      const std::string name(Name());
+      Allocate(name, type, data);
+      return;
+    }
+    SetWord(0, type);
+    if (!data.empty())
+      std::memcpy(block_.get() + kHeader + Word(2), data.data(), data.size());
+  }
+
+ private:
+  static constexpr std::size_t kHeader = 12;
+
+  void Allocate(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) {
+    block_ = std::make_unique_for_overwrite<std::byte[]>(kHeader + name.size() + data.size());
+    SetWord(0, type);
+    SetWord(1, static_cast<std::uint32_t>(data.size()));
+    SetWord(2, static_cast<std::uint32_t>(name.size()));
+    std::memcpy(block_.get() + kHeader, name.data(), name.size());
+    if (!data.empty()) std::memcpy(block_.get() + kHeader + name.size(), data.data(), data.size());
+  }
+  std::uint32_t Word(int index) const {
+    std::uint32_t word;
+    std::memcpy(&word, block_.get() + 4 * index, 4);
+    return word;
+  }
+  void SetWord(int index, std::uint32_t word) { std::memcpy(block_.get() + 4 * index, &word, 4); }
+
+  std::unique_ptr<std::byte[]> block_;
 };
+
+// Names as the registry compares them: an exact match is the common case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+  return SameRegistryName(a, b);
+}
+
+// A hash that agrees with SameRegistryName: over the upper-cased UTF-16 units.
+struct FoldedNameHash {
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](char16_t unit) {
+      hash = (hash ^ RegistryUpcase(unit)) * 1099511628211ull;
+    };
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      for (char c : name) mix(static_cast<char16_t>(c));
+    } else {
+      for (char16_t unit : Utf8ToUtf16(name)) mix(unit);
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+struct SameNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
+// Name to position, for keys with many values (a scan reads every value of
+// such a key, which a linear lookup would make quadratic).
+using ValueIndex = std::unordered_map<std::string_view, std::size_t, FoldedNameHash, SameNameEqual>;
+constexpr std::size_t kIndexedValueCount = 16;
 }  // namespace
 
 struct MemoryRegistry::Node {
   std::string name;
   Node* parent = nullptr;
   std::vector<std::unique_ptr<Node>> subkeys;  // sorted as Windows enumerates them
-  std::vector<Value> values;                   // in the order first written
+  std::vector<StoredValue> values;             // in the order first written
+  std::unique_ptr<ValueIndex> valueIndex;      // only for keys with many values
   KeyRefusal refusal;
 
   // Index of the first subkey not sorting before name.
@@ -32,7 +111,7 @@ struct MemoryRegistry::Node {
   }
   Node* Child(std::string_view key) const {
     const std::size_t at = LowerBound(key);
-    if (at < subkeys.size() && SameRegistryName(subkeys[at]->name, key)) return subkeys[at].get();
+    if (at < subkeys.size() && SameName(subkeys[at]->name, key)) return subkeys[at].get();
     return nullptr;
   }
   Node* AddChild(std::string_view key) {
@@ -47,10 +126,47 @@ struct MemoryRegistry::Node {
     subkeys.insert(subkeys.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
     return raw;
   }
-  Value* FindValue(std::string_view valueName) {
-    for (Value& value : values)
-      if (SameRegistryName(value.name, valueName)) return &value;
-    return nullptr;
+  void RemoveChild(Node* child) {
+    const std::size_t at = LowerBound(child->name);
+    if (at < subkeys.size() && subkeys[at].get() == child)
+      subkeys.erase(subkeys.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+
+  // Position of the value, or values.size() when there is none.
+  std::size_t FindValue(std::string_view valueName) {
+    if (valueIndex == nullptr && values.size() > kIndexedValueCount) {
+      valueIndex = std::make_unique<ValueIndex>();
+      for (std::size_t i = 0; i < values.size(); ++i) valueIndex->emplace(values[i].Name(), i);
+    }
+    if (valueIndex != nullptr) {
+      const auto it = valueIndex->find(valueName);
+      return it == valueIndex->end() ? values.size() : it->second;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (SameName(values[i].Name(), valueName)) return i;
+    return values.size();
+  }
+  void SetValue(std::string_view valueName, std::uint32_t type,
+                std::span<const std::uint8_t> data) {
+    const std::size_t at = FindValue(valueName);
+    if (at == values.size()) {
+      values.emplace_back(valueName, type, data);
+      if (valueIndex != nullptr) valueIndex->emplace(values.back().Name(), at);
+      return;
+    }
+    // The index views the name, which moves with new data of another size.
+    const bool moves = valueIndex != nullptr && values[at].Data().size() != data.size();
+    if (moves) valueIndex->erase(values[at].Name());
+    values[at].Replace(type, data);
+    if (moves) valueIndex->emplace(values[at].Name(), at);
+  }
+  void EraseValue(std::size_t at) {
+    if (valueIndex != nullptr) {
+      valueIndex->erase(values[at].Name());
+      for (auto& entry : *valueIndex)
+        if (entry.second > at) --entry.second;
+    }
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
   }
 };
 
@@ -58,21 +174,30 @@ namespace {
 std::unique_ptr<MemoryRegistry::Node> NewRoot() { return std::make_unique<MemoryRegistry::Node>(); }
 
 std::uint32_t Utf16Length(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return static_cast<std::uint32_t>(text.size());
   return static_cast<std::uint32_t>(Utf8ToUtf16(text).size());
 }
 
-// Splits a relative key path into its names. One trailing backslash is
+// Whether a relative key path splits into names: one trailing backslash is
 // accepted as Windows does; a leading one or an empty name inside is not.
-bool SplitKeyPath(std::string_view path, std::vector<std::string_view>* names) {
-  names->clear();
+bool IsValidKeyPath(std::string_view path) {
   if (path.empty()) return true;
-  if (path.front() == '\\') return false;
+  if (path.back() == '\\') path.remove_suffix(1);
+  return !path.empty() && path.front() != '\\' && path.back() != '\\' &&
+         path.find("\\\\") == std::string_view::npos;
+}
+
+// Calls visit(name) for each name of a valid key path, in order.
+template <typename Visit>
+bool ForEachKeyName(std::string_view path, Visit visit) {
+  if (path.empty()) return true;
   if (path.back() == '\\') path.remove_suffix(1);
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find('\\', start), path.size());
-    if (end == start) return false;
-    names->push_back(path.substr(start, end - start));
+    if (!visit(path.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
@@ -122,19 +247,16 @@ MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* er
 
 MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
                                            std::uint32_t* error) {
-  std::vector<std::string_view> names;
-  if (!SplitKeyPath(path, &names)) {
+  if (!IsValidKeyPath(path)) {
     *error = reg::kBadPathname;
     return nullptr;
   }
-  for (std::string_view name : names) {
+  const bool found = ForEachKeyName(path, [&from](std::string_view name) {
     from = from->Child(name);
-    if (from == nullptr) {
-      *error = reg::kFileNotFound;
-      return nullptr;
-    }
-  }
-  return from;
+    return from != nullptr;
+  });
+  if (!found) *error = reg::kFileNotFound;
+  return found ? from : nullptr;
 }
 
 KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
@@ -161,16 +283,17 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(base, &error);
   if (node == nullptr) return error;
-  std::vector<std::string_view> names;
-  if (!SplitKeyPath(subKey, &names)) return reg::kBadPathname;
-  for (std::string_view name : names) {
+  if (!IsValidKeyPath(subKey)) return reg::kBadPathname;
+  const bool created = ForEachKeyName(subKey, [&node](std::string_view name) {
     Node* child = node->Child(name);
     if (child == nullptr) {
-      if (node->refusal.denyWrite) return reg::kAccessDenied;
+      if (node->refusal.denyWrite) return false;
       child = node->AddChild(name);
     }
     node = child;
-  }
+    return true;
+  });
+  if (!created) return reg::kAccessDenied;
   *result = NewHandle(node, access);
   return reg::kSuccess;
 }
@@ -190,8 +313,8 @@ std::uint32_t MemoryRegistry::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
   info->valueCount = static_cast<std::uint32_t>(node->values.size());
   for (const auto& child : node->subkeys)
     info->maxSubkeyNameLength = std::max(info->maxSubkeyNameLength, Utf16Length(child->name));
-  for (const Value& value : node->values)
-    info->maxValueNameLength = std::max(info->maxValueNameLength, Utf16Length(value.name));
+  for (const StoredValue& value : node->values)
+    info->maxValueNameLength = std::max(info->maxValueNameLength, Utf16Length(value.Name()));
   return reg::kSuccess;
 }
 
@@ -211,7 +334,7 @@ std::uint32_t MemoryRegistry::EnumValue(KeyHandle key, std::uint32_t index, std:
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
   if (index >= node->values.size()) return reg::kNoMoreItems;
-  *name = node->values[index].name;
+  *name = node->values[index].Name();
   return reg::kSuccess;
 }
 
@@ -222,11 +345,12 @@ std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
-  const Value* value = node->FindValue(name);
-  if (value == nullptr) return reg::kFileNotFound;
-  *type = value->type;
-  *size = static_cast<std::uint32_t>(value->data.size());
-  if (data != nullptr) *data = value->data;
+  const std::size_t at = node->FindValue(name);
+  if (at == node->values.size()) return reg::kFileNotFound;
+  const StoredValue& value = node->values[at];
+  *type = value.Type();
+  *size = static_cast<std::uint32_t>(value.Data().size());
+  if (data != nullptr) data->assign(value.Data().begin(), value.Data().end());
   return reg::kSuccess;
 }
 
@@ -239,13 +363,7 @@ std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std
   const Handle* handle = FindHandle(key);
   if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
     return reg::kAccessDenied;
-  Value* value = node->FindValue(name);
-  if (value == nullptr) {
-    node->values.push_back(Value{std::string(name), type, {}});
-    value = &node->values.back();
-  }
-  value->type = type;
-  value->data.assign(data.begin(), data.end());
+  node->SetValue(name, type, data);
   return reg::kSuccess;
 }
 
@@ -261,12 +379,7 @@ std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
   // Handles still open on the key see it as deleted, as on Windows.
   for (auto& entry : handles_)
     if (entry.second.node == node) entry.second.node = nullptr;
-  Node* parent = node->parent;
-  const auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
-                               [node](const std::unique_ptr<Node>& child) {
-                                 return child.get() == node;
-                               });
-  parent->subkeys.erase(it);
+  node->parent->RemoveChild(node);
   return reg::kSuccess;
 }
 
@@ -278,10 +391,9 @@ std::uint32_t MemoryRegistry::DeleteValue(KeyHandle key, std::string_view name) 
   const Handle* handle = FindHandle(key);
   if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
     return reg::kAccessDenied;
-  const auto it = std::find_if(node->values.begin(), node->values.end(),
-                               [name](const Value& v) { return SameRegistryName(v.name, name); });
-  if (it == node->values.end()) return reg::kFileNotFound;
-  node->values.erase(it);
+  const std::size_t at = node->FindValue(name);
+  if (at == node->values.size()) return reg::kFileNotFound;
+  node->EraseValue(at);
   return reg::kSuccess;
 }
 

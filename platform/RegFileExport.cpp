@@ -1,6 +1,8 @@
 // Writing registry trees as `.reg` files, exactly as regedit writes them.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -18,64 +20,61 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // line with its trailing backslash never exceeds 80 characters.
 constexpr std::size_t kHexWrapColumn = 77;
 
-// The file's text in its encoding: UTF-16LE for version 5, the ANSI code
-// page for REGEDIT4. Grows in large steps; one file is one buffer.
+// The file's text in its encoding, UTF-16LE for version 5 and the ANSI code
+// page for REGEDIT4, handed to a sink in chunks: a large export never needs a
+// buffer of its whole size.
 class RegTextWriter {
  public:
-  explicit RegTextWriter(RegFileFormat format) : wide_(format == RegFileFormat::Version5) {}
+  using Sink = std::function<void(std::string_view)>;
 
-  void Unit(char16_t c) {
-    char* at = Reserve(2);
+  RegTextWriter(RegFileFormat format, Sink sink)
+      : wide_(format == RegFileFormat::Version5), sink_(std::move(sink)), buffer_(kChunk, '\0') {}
+
+  bool Wide() const { return wide_; }
+
+  // Room for at most `bytes` bytes at the end of the text; Commit says how
+  // many were written.
+  char* Reserve(std::size_t bytes) {
+    if (size_ + bytes > buffer_.size()) {
+      Flush();
+      if (bytes > buffer_.size()) buffer_.resize(bytes);
+    }
+    return buffer_.data() + size_;
+  }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - buffer_.data()); }
+
+  // Writes one unit at `at` in the file's encoding; returns the new end.
+  char* Put(char* at, char16_t c) const {
     if (wide_) {
       at[0] = static_cast<char>(c & 0xFF);
       at[1] = static_cast<char>(c >> 8);
-      size_ += 2;
-    } else {
-      at[0] = static_cast<char>(Utf16ToWindows1252(c));
-      size_ += 1;
+      return at + 2;
     }
+    *at = static_cast<char>(c < 0x80 ? c : Utf16ToWindows1252(c));
+    return at + 1;
   }
-  // ASCII only.
+  // ASCII text.
   void Ascii(std::string_view text) {
     char* at = Reserve(2 * text.size());
-    if (wide_) {
-      for (char c : text) {
-        *at++ = c;
-        *at++ = 0;
-      }
-      size_ += 2 * text.size();
-    } else {
-      for (char c : text) *at++ = c;
-      size_ += text.size();
-    }
+    for (char c : text) at = Put(at, static_cast<char16_t>(c));
+    Commit(at);
   }
-  void HexByte(std::uint8_t byte) {
-    const char digits[2] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-    Ascii(std::string_view(digits, 2));
-  }
-  void Bom() {
-    if (wide_) {
-      char* at = Reserve(2);
-      at[0] = '\xFF';
-      at[1] = '\xFE';
-      size_ += 2;
-    }
+  void Units(std::u16string_view text) {
+    char* at = Reserve(2 * text.size());
+    for (char16_t c : text) at = Put(at, c);
+    Commit(at);
   }
 
-  std::string Take() {
-    buffer_.resize(size_);
+  void Flush() {
+    if (size_ > 0) sink_(std::string_view(buffer_.data(), size_));
     size_ = 0;
-    return std::move(buffer_);
   }
 
  private:
-  char* Reserve(std::size_t bytes) {
-    if (size_ + bytes > buffer_.size())
-      buffer_.resize(std::max<std::size_t>(2 * buffer_.size(), size_ + bytes + (1u << 16)));
-    return buffer_.data() + size_;
-  }
+  static constexpr std::size_t kChunk = std::size_t{1} << 18;
 
   bool wide_;
+  Sink sink_;
   std::string buffer_;
   std::size_t size_ = 0;
 };
@@ -108,37 +107,64 @@ bool IsPlainRegSz(const std::vector<std::uint8_t>& data) {
   return true;
 }
 
+// The root and path of a key to export; raises std::invalid_argument when the
+// root is unknown.
+struct ExportedKey {
+  RootKey root = RootKey::CurrentUser;
+  std::string_view path;
+};
+ExportedKey ParseExportedKey(const std::string& fullName) {
+  ExportedKey key;
+  if (!ParseRegKeyName(fullName, &key.root, &key.path))
+    throw std::invalid_argument("unknown root key in '" + fullName + "'");
+  return key;
+}
+
+bool KeyExists(RegistryBackend& backend, const std::string& fullName) {
+  const ExportedKey key = ParseExportedKey(fullName);
+  if (key.path.empty()) return true;
+  KeyHandle handle = 0;
+  if (backend.OpenKey(RootHandle(key.root), key.path, reg::kRead, &handle) != reg::kSuccess)
+    return false;
+  backend.CloseKey(handle);
+  return true;
+}
+
 class RegExporter {
  public:
-  RegExporter(RegistryBackend& backend, RegFileFormat format)
-      : backend_(backend), format_(format), out_(format) {
-    out_.Bom();
+  RegExporter(RegistryBackend& backend, RegFileFormat format, RegTextWriter::Sink sink)
+      : backend_(backend), format_(format), out_(format, std::move(sink)) {
+    if (out_.Wide()) {
+      char* at = out_.Reserve(2);
+      *at++ = '\xFF';
+      *at++ = '\xFE';
+      out_.Commit(at);
+    }
     out_.Ascii(format == RegFileFormat::Version5 ? "Windows Registry Editor Version 5.00\r\n\r\n"
                                                  : "REGEDIT4\r\n\r\n");
   }
 
   void ExportKey(const std::string& fullName) {
-    RootKey root = RootKey::CurrentUser;
-    std::string_view path;
-    if (!ParseRegKeyName(fullName, &root, &path))
-      throw std::invalid_argument("unknown root key in '" + fullName + "'");
-    KeyHandle key = RootHandle(root);
-    if (!path.empty() && backend_.OpenKey(key, path, reg::kRead, &key) != reg::kSuccess)
+    const ExportedKey exported = ParseExportedKey(fullName);
+    KeyHandle key = RootHandle(exported.root);
+    if (!exported.path.empty() &&
+        backend_.OpenKey(key, exported.path, reg::kRead, &key) != reg::kSuccess)
       throw std::invalid_argument("no such key: '" + fullName + "'");
-    std::string name = RootKeyLongName(root);
-    if (!path.empty()) name.append("\\").append(path);
+    std::string name = RootKeyLongName(exported.root);
+    if (!exported.path.empty()) name.append("\\").append(exported.path);
     ExportTree(key, name);
-    if (!path.empty()) backend_.CloseKey(key);
+    if (!exported.path.empty()) backend_.CloseKey(key);
   }
 
-  std::string Take() { return out_.Take(); }
+  void Finish() { out_.Flush(); }
 
  private:
   // The key, its values in enumeration order, a blank line, then each
   // subkey depth-first.
   void ExportTree(KeyHandle key, std::string& fullName) {
     out_.Ascii("[");
-    Text(fullName);
+    ToUnits(fullName, units_);
+    out_.Units(units_);
     out_.Ascii("]\r\n");
     std::string name;
     std::uint32_t type = 0, size = 0;
@@ -157,32 +183,26 @@ class RegExporter {
     }
   }
 
-  void Text(std::string_view utf8) {
-    ToUnits(utf8, units_);
-    for (char16_t c : units_) out_.Unit(c);
-  }
-
-  // Writes text between quotes with regedit's escapes; the number of
-  // characters written.
-  std::size_t Quoted(std::u16string_view text, bool escapeLineBreaks) {
-    std::size_t written = 2;
-    out_.Ascii("\"");
-    for (char16_t c : text) {
-      const char* escape = nullptr;
-      if (c == u'\\') escape = "\\\\";
-      else if (c == u'"') escape = "\\\"";
-      else if (escapeLineBreaks && c == u'\n') escape = "\\n";
-      else if (escapeLineBreaks && c == u'\r') escape = "\\r";
-      if (escape != nullptr) {
-        out_.Ascii(escape);
-        written += 2;
-      } else {
-        out_.Unit(c);
-        ++written;
+  // Writes `count` units read by unit(i) between quotes, with regedit's
+  // escapes; the number of characters written.
+  template <typename UnitAtIndex>
+  std::size_t Quoted(std::size_t count, UnitAtIndex unit, bool escapeLineBreaks) {
+    char* const start = out_.Reserve(4 * count + 4);
+    char* at = out_.Put(start, u'"');
+    std::size_t escapes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      char16_t c = unit(i);
+      if (c == u'\\' || c == u'"' || (escapeLineBreaks && (c == u'\n' || c == u'\r'))) {
+        at = out_.Put(at, u'\\');
+        ++escapes;
+        if (c == u'\n') c = u'n';
+        if (c == u'\r') c = u'r';
       }
+      at = out_.Put(at, c);
     }
-    out_.Ascii("\"");
-    return written;
+    at = out_.Put(at, u'"');
+    out_.Commit(at);
+    return count + escapes + 2;
   }
 
   void ValueLine(std::string_view name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
@@ -192,16 +212,16 @@ class RegExporter {
     } else {
       // Names have no other way to hold a line break than the escape Wine writes.
       ToUnits(name, units_);
-      column = Quoted(units_, true) + 1;
+      column = Quoted(units_.size(), [this](std::size_t i) { return units_[i]; }, true) + 1;
       out_.Ascii("=");
     }
     if (type == reg::kSz && IsPlainRegSz(data)) {
-      units_.resize(data.size() / 2 - 1);
-      for (std::size_t i = 0; i < units_.size(); ++i) units_[i] = UnitAt(data, i);
-      Quoted(units_, false);
+      Quoted(data.size() / 2 - 1, [&data](std::size_t i) { return UnitAt(data, i); }, false);
     } else if (type == reg::kDword && data.size() == 4) {
-      out_.Ascii("dword:");
-      for (int i = 3; i >= 0; --i) out_.HexByte(data[static_cast<std::size_t>(i)]);
+      char number[16];
+      std::snprintf(number, sizeof number, "dword:%02x%02x%02x%02x", data[3], data[2], data[1],
+                    data[0]);
+      out_.Ascii(number);
     } else {
       Hex(type, data, column);
     }
@@ -209,26 +229,28 @@ class RegExporter {
   }
 
   void Hex(std::uint32_t type, const std::vector<std::uint8_t>& data, std::size_t column) {
-    if (type == reg::kBinary) {
-      out_.Ascii("hex:");
-      column += 4;
-    } else {
-      char prefix[16];
-      const int length = std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
-      out_.Ascii(std::string_view(prefix, static_cast<std::size_t>(length)));
-      column += static_cast<std::size_t>(length);
-    }
+    char prefix[16] = "hex:";
+    if (type != reg::kBinary) std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
+    out_.Ascii(prefix);
+    column += std::strlen(prefix);
     const std::vector<std::uint8_t>& bytes = HexBytes(type, data);
+    // "xx," per byte and "\\\r\n  " per line, the first line being the shortest.
+    const std::size_t maxChars = 3 * bytes.size() + 5 * (bytes.size() / 20 + 2);
+    char* at = out_.Reserve(2 * maxChars);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      out_.HexByte(bytes[i]);
+      at = out_.Put(at, static_cast<char16_t>(kHexDigits[bytes[i] >> 4]));
+      at = out_.Put(at, static_cast<char16_t>(kHexDigits[bytes[i] & 0xF]));
       if (i + 1 == bytes.size()) break;
-      out_.Ascii(",");
+      at = out_.Put(at, u',');
       column += 3;
       if (column >= kHexWrapColumn) {
-        out_.Ascii("\\\r\n  ");
+        for (char16_t c : u"\\\r\n  ") {
+          if (c != 0) at = out_.Put(at, c);
+        }
         column = 2;
       }
     }
+    out_.Commit(at);
   }
 
   // REGEDIT4 holds expandable and multi-string data in the ANSI code page.
@@ -252,22 +274,33 @@ class RegExporter {
 
 std::string ExportRegText(RegistryBackend& backend, const std::vector<std::string>& keys,
                           RegFileFormat format) {
-  RegExporter exporter(backend, format);
+  std::string text;
+  RegExporter exporter(backend, format, [&text](std::string_view chunk) { text += chunk; });
   for (const std::string& key : keys) exporter.ExportKey(key);
-  return exporter.Take();
+  exporter.Finish();
+  return text;
 }
 
 bool ExportRegFile(RegistryBackend& backend, const std::string& hostPath,
                    const std::vector<std::string>& keys, RegFileFormat format) {
-  std::string bytes;
   try {
-    bytes = ExportRegText(backend, keys, format);
+    for (const std::string& key : keys)
+      if (!KeyExists(backend, key)) return false;
   } catch (const std::invalid_argument&) {
     return false;
   }
   std::FILE* file = std::fopen(hostPath.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool written = true;
+  try {
+    RegExporter exporter(backend, format, [file, &written](std::string_view chunk) {
+      written = written && std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+    });
+    for (const std::string& key : keys) exporter.ExportKey(key);
+    exporter.Finish();
+  } catch (const std::invalid_argument&) {
+    written = false;  // a key went away while the file was written
+  }
   if (std::fclose(file) == 0 && written) return true;
   std::remove(hostPath.c_str());  // a cut-off export would import as a smaller tree
   return false;

@@ -1,4 +1,5 @@
 // Applying a parsed `.reg` file to a registry backend, and reading host files.
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -136,15 +137,35 @@ class RegApplier {
   std::string failure_;
 };
 
-bool ReadHostFile(const std::string& path, std::string* bytes) {
+// A host file's content: the text of a well-formed UTF-16LE file read
+// straight into units (saving a copy of a large file), any other file as bytes.
+struct HostFile {
+  std::string bytes;
+  std::u16string units;
+  bool isUtf16 = false;
+};
+
+bool ReadHostFile(const std::string& path, HostFile* content) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
   if (!file) return false;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(file.get());
-  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-  bytes->resize(static_cast<std::size_t>(size));
-  return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size();
+  const long length = std::ftell(file.get());
+  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
+  const auto size = static_cast<std::size_t>(length);
+  unsigned char bom[2] = {0, 0};
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 2 && size % 2 == 0 && std::fread(bom, 1, 2, file.get()) == 2 && bom[0] == 0xFF &&
+        bom[1] == 0xFE) {
+      content->isUtf16 = true;
+      content->units.resize(size / 2 - 1);
+      return std::fread(content->units.data(), 2, content->units.size(), file.get()) ==
+             content->units.size();
+    }
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
+  }
+  content->bytes.resize(size);
+  return std::fread(content->bytes.data(), 1, size, file.get()) == size;
 }
 }  // namespace
 
@@ -155,9 +176,11 @@ void ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
 }
 
 void ImportRegFile(RegistryBackend& backend, const std::string& hostPath) {
-  std::string bytes;
-  if (!ReadHostFile(hostPath, &bytes)) throw RegFileError(hostPath, "the file cannot be read");
-  ImportRegText(backend, bytes, hostPath);
+  HostFile content;
+  if (!ReadHostFile(hostPath, &content)) throw RegFileError(hostPath, "the file cannot be read");
+  if (!content.isUtf16) return ImportRegText(backend, content.bytes, hostPath);
+  const ParsedRegFile parsed = ParseRegUtf16(content.units, hostPath);
+  RegApplier(backend, hostPath).Apply(parsed.operations);
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "platform/RegFileParser.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -44,10 +46,14 @@ RegFileError::RegFileError(const std::string& fileName, const std::string& what)
 bool ParseRegKeyName(std::string_view fullName, RootKey* root, std::string_view* path) {
   const std::size_t slash = fullName.find('\\');
   const std::string_view rootName = fullName.substr(0, slash);
+  const auto sameName = [rootName](std::string_view name) {
+    if (rootName.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if ((rootName[i] & ~0x20) != name[i]) return false;  // names are upper-case letters and _
+    return true;
+  };
   for (const RootName& known : kRootNames) {
-    if (!SameTextAsciiCase(rootName, known.longName) &&
-        !SameTextAsciiCase(rootName, known.shortName))
-      continue;
+    if (!sameName(known.longName) && !sameName(known.shortName)) continue;
     std::string_view rest = slash == std::string_view::npos ? "" : fullName.substr(slash + 1);
     if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
     *root = known.root;
@@ -166,9 +172,13 @@ std::u16string DecodeRegBytes(std::string_view bytes, const std::string& fileNam
   if (StartsWith(bytes, "\xFF\xFE")) {
     const std::string_view body = bytes.substr(2);
     std::u16string text(body.size() / 2, u'\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<char16_t>(static_cast<unsigned char>(body[2 * i]) |
-                                      (static_cast<unsigned char>(body[2 * i + 1]) << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(text.data(), body.data(), 2 * text.size());
+    } else {
+      for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(body[2 * i]) |
+                                        (static_cast<unsigned char>(body[2 * i + 1]) << 8));
+    }
     if (body.size() % 2 != 0)
       throw RegFileError(fileName, LineCount(text), "odd number of bytes in a UTF-16 file");
     return text;
@@ -212,12 +222,18 @@ std::vector<std::uint8_t> AnsiDataToUtf16(const std::vector<std::uint8_t>& ansi)
   return wide;
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
+constexpr auto kHexValues = [] {
+  std::array<signed char, 128> values{};
+  for (auto& value : values) value = -1;
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(i);
+  for (int i = 0; i < 6; ++i) {
+    values['a' + i] = static_cast<signed char>(10 + i);
+    values['A' + i] = static_cast<signed char>(10 + i);
+  }
+  return values;
+}();
+
+int HexDigit(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -243,6 +259,9 @@ class RegTextParser {
       : text_(text), fileName_(fileName) {}
 
   ParsedRegFile Run() {
+    // Operations take about half the text's units in bytes (hex data shrinks
+    // to a third, text stays UTF-16); one reservation avoids copying it while it grows.
+    result_.operations.Reserve(text_.size());
     if (!NextLine()) Fail("bad header (the file is empty)");
     ParseHeader();
     while (NextLine()) ParseLine();
@@ -431,6 +450,7 @@ class RegTextParser {
   void ReadHexList() {
     bool expectByte = true;  // at the start or after a comma
     for (;;) {
+      if (expectByte) ReadPlainHexBytes();
       SkipBlanks();
       if (AtEnd() || Peek() == u';') return;
       if (Take(u'\\')) {
@@ -456,6 +476,20 @@ class RegTextParser {
       data_.push_back(static_cast<std::uint8_t>(byte));
       expectByte = false;
     }
+  }
+
+  // The bulk of hex data: runs of "hh," as regedit writes them.
+  void ReadPlainHexBytes() {
+    const char16_t* at = line_.data() + pos_;
+    const char16_t* const end = line_.data() + line_.size();
+    while (end - at >= 3 && at[2] == u',') {
+      const int high = HexDigit(at[0]);
+      const int low = HexDigit(at[1]);
+      if ((high | low) < 0) break;
+      data_.push_back(static_cast<std::uint8_t>(high << 4 | low));
+      at += 3;
+    }
+    pos_ = static_cast<std::size_t>(at - line_.data());
   }
 
   // Moves to the line that continues hex data. False when a blank line ends
@@ -488,7 +522,10 @@ class RegTextParser {
 }  // namespace
 
 ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName) {
-  const std::u16string text = DecodeRegBytes(fileBytes, fileName);
+  return ParseRegUtf16(DecodeRegBytes(fileBytes, fileName), fileName);
+}
+
+ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName) {
   return RegTextParser(text, fileName).Run();
 }
 

@@ -37,6 +37,7 @@ class RegOperations {
                 std::span<const std::uint8_t> data);
   void AddValueDeletion(std::uint32_t line, std::string_view name);
 
+  void Reserve(std::size_t bytes) { buffer_.reserve(bytes); }
   std::size_t Count() const { return count_; }
 
   // for (RegOperation op; ops.Next(&cursor, &op);) with cursor starting at 0.
@@ -59,5 +60,7 @@ struct ParsedRegFile {
 // escape, bad hex or dword data, an unterminated string or key name, an
 // unknown root, a value outside a key or an odd UTF-16 length.
 ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName);
+// As ParseRegText for the text of a UTF-16 file after its BOM.
+ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName);
 
 }  // namespace qv
