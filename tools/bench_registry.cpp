@@ -1,0 +1,340 @@
+// bench_registry: the in-memory registry at scale. Generates a tree of keys
+// with values of mixed types, then measures in one run:
+//   - .reg save and load, in MB/s of file, against the plain I/O limit of
+//     this machine measured the same way (one write of a buffer of the same
+//     size for save, one plain read of the same file for load);
+//   - a full walk through RegistryAccessor, in keys/s;
+//   - resident memory of the loaded tree per key, against the file size.
+// Goals: load and save >= 25% of the plain I/O rate; memory <= file size.
+// Each timed step runs --repeat times (default 3) and counts its best run, so
+// a burst of other work on the machine does not skew a ratio.
+//
+//   bench_registry [--keys N] [--values N] [--dir DIR] [--repeat N] [--keep 1]
+// (--keep 1 leaves DIR/bench_registry.reg behind, for profiling the load.)
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryRegistry.h"
+#include "platform/Platform.h"
+#include "platform/RegFile.h"
+#include "platform/uRegistry.h"
+
+namespace {
+
+namespace reg = qv::reg;
+using Clock = std::chrono::steady_clock;
+constexpr double kMB = 1024.0 * 1024.0;
+constexpr std::uint32_t kFanout = 100;
+constexpr const char* kBenchKey = "HKEY_CURRENT_USER\\Software\\QuorvaneBench";
+constexpr const char* kBenchPath = "Software\\QuorvaneBench";
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+int repeat = 3;
+
+// The shortest of `repeat` runs of step, which returns its own seconds.
+double Best(const std::function<double()>& step) {
+  double best = step();
+  for (int i = 1; i < repeat; ++i) best = std::min(best, step());
+  return best;
+}
+
+// Resident memory after giving freed heap back to the system.
+std::size_t ResidentBytes() {
+  malloc_trim(0);
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0, resident = 0;
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::size_t PeakResidentBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  std::size_t peak = 0;
+  char line[256];
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::strtoull(line + 6, nullptr, 10) * 1024;
+  if (status != nullptr) std::fclose(status);
+  return peak;
+}
+
+std::vector<std::uint8_t> Utf16(const std::string& ascii, bool terminate = true) {
+  std::vector<std::uint8_t> bytes;
+  for (char c : ascii) {
+    bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.push_back(0);
+  }
+  if (terminate) bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The generated tree: key k (1..keys) is a child of key (k-1)/kFanout, key 0
+// being the bench root; values spread evenly, in a mix like a real registry's.
+
+constexpr const char* kValueNames[] = {
+    "DisplayName", "InstallLocation", "Version", "Flags",       "UninstallString", "Publisher",
+    "EstimatedSize", "Language",      "Path",    "Data",        "Options",         "Settings",
+    "LastUsed",    "ProductId",       "Icon",    "ModifyPath"};
+
+struct GeneratedValue {
+  std::string name;
+  std::uint32_t type;
+  std::vector<std::uint8_t> data;
+};
+
+GeneratedValue MakeValue(std::uint64_t key, std::uint32_t index) {
+  const std::uint64_t n = key * 7 + index;
+  GeneratedValue value{std::string(kValueNames[n % 16]) + std::to_string(index), reg::kSz, {}};
+  const std::string k = std::to_string(key);
+  switch (n % 20) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
+      value.data = Utf16("C:\\Program Files\\Vendor" + std::to_string(key % 97) + "\\App" + k +
+                         "\\bin\\tool.exe");
+      break;
+    case 7:
+      if (index == 0) value.name.clear();  // the default value
+      value.data = Utf16("Application " + k);
+      break;
+    case 8: case 9: case 10: case 11: case 12:
+      value.type = reg::kDword;
+      value.data = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0};
+      break;
+    case 13: case 14:
+      value.type = reg::kBinary;
+      for (int i = 0; i < 16; ++i) value.data.push_back(static_cast<std::uint8_t>(n * 31 + i));
+      break;
+    case 15: case 16:
+      value.type = reg::kExpandSz;
+      value.data = Utf16("%ProgramFiles%\\Vendor" + std::to_string(key % 97) + "\\data");
+      break;
+    case 17: {
+      value.type = reg::kMultiSz;
+      value.data = Utf16("first " + k, false);
+      const auto second = Utf16("second");
+      value.data.insert(value.data.end(), {0, 0});
+      value.data.insert(value.data.end(), second.begin(), second.end());
+      value.data.insert(value.data.end(), {0, 0});
+      break;
+    }
+    default:
+      value.type = reg::kQword;
+      for (int i = 0; i < 8; ++i) value.data.push_back(static_cast<std::uint8_t>(n >> (4 * i)));
+      break;
+  }
+  return value;
+}
+
+std::string KeyName(std::uint64_t key) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Key%07llu", static_cast<unsigned long long>(key));
+  return name;
+}
+
+class TreeGenerator {
+ public:
+  TreeGenerator(qv::RegistryBackend& registry, std::uint64_t keys, std::uint64_t values)
+      : registry_(registry), keys_(keys), values_(values) {}
+
+  void Run() {
+    qv::KeyHandle root = 0;
+    registry_.CreateKey(qv::RootHandle(qv::RootKey::CurrentUser), kBenchPath, reg::kAllAccess,
+                        &root);
+    Fill(root, 0);
+    registry_.CloseKey(root);
+  }
+
+ private:
+  void Fill(qv::KeyHandle handle, std::uint64_t key) {
+    if (key > 0) {
+      // Values spread evenly over the keys 1..keys_.
+      const std::uint64_t first = values_ * (key - 1) / keys_;
+      const std::uint64_t last = values_ * key / keys_;
+      for (std::uint64_t v = first; v < last; ++v) {
+        const GeneratedValue value = MakeValue(key, static_cast<std::uint32_t>(v - first));
+        registry_.SetValue(handle, value.name, value.type, value.data);
+      }
+    }
+    for (std::uint64_t child = key * kFanout + 1; child <= key * kFanout + kFanout; ++child) {
+      if (child > keys_) break;
+      qv::KeyHandle sub = 0;
+      registry_.CreateKey(handle, KeyName(child), reg::kAllAccess, &sub);
+      Fill(sub, child);
+      registry_.CloseKey(sub);
+    }
+  }
+
+  qv::RegistryBackend& registry_;
+  std::uint64_t keys_, values_;
+};
+
+// ---------------------------------------------------------------------------
+// The plain I/O limits.
+
+double PlainWriteSeconds(const std::string& path, std::size_t size) {
+  std::string buffer(size, 'x');  // filled before the clock starts
+  const auto start = Clock::now();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(buffer.data(), 1, size, file) != size) std::exit(1);
+  std::fclose(file);
+  const double seconds = Seconds(start);
+  std::remove(path.c_str());
+  return seconds;
+}
+
+double PlainReadSeconds(const std::string& path, std::size_t size) {
+  const auto start = Clock::now();
+  std::string buffer(size, '\0');
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr || std::fread(buffer.data(), 1, size, file) != size) std::exit(1);
+  std::fclose(file);
+  return Seconds(start);
+}
+
+std::size_t FileSize(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  return static_cast<std::size_t>(size);
+}
+
+// ---------------------------------------------------------------------------
+// The walk: what a scan does with every key.
+
+struct WalkCount {
+  std::uint64_t keys = 0;
+  std::uint64_t values = 0;
+};
+
+void Walk(const std::string& path, WalkCount& count) {
+  qv::RegistryAccessor accessor(qv::ReadAccess);
+  if (!accessor.Open(path, false)) return;
+  ++count.keys;
+  std::vector<std::string> names;
+  accessor.ValueNames(names);
+  for (const std::string& name : names) {
+    ++count.values;
+    switch (accessor.ValueKind(name)) {
+      case qv::RegistryValueKind::Text:
+      case qv::RegistryValueKind::ExpandText: accessor.ReadText(name); break;
+      case qv::RegistryValueKind::Number: accessor.ReadNumber(name); break;
+      default: accessor.ValueSize(name); break;
+    }
+  }
+  accessor.SubkeyNames(names);
+  accessor.Close();
+  for (const std::string& name : names) Walk(path + "\\" + name, count);
+}
+
+void Ratio(const char* what, double rate, double limit, const char* unit) {
+  std::printf("%-28s %10.1f %s   limit %10.1f %s   ratio %5.1f%%   (goal >= 25%%)\n", what,
+              rate, unit, limit, unit, 100.0 * rate / limit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t keys = 1000000, values = 3000000;
+  std::string dir = ".";
+  bool keep = false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--keys") keys = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (option == "--values") values = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (option == "--dir") dir = argv[i + 1];
+    else if (option == "--keep") keep = std::string(argv[i + 1]) == "1";
+    else if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+  }
+  const std::string file = dir + "/bench_registry.reg";
+  const std::string scratch = dir + "/bench_registry.write";
+
+  std::printf("tree: %llu keys, %llu values below %s\n", static_cast<unsigned long long>(keys),
+              static_cast<unsigned long long>(values), kBenchKey);
+
+  // Generate and save.
+  double saveSeconds = 0;
+  {
+    qv::MemoryRegistry generated;
+    auto start = Clock::now();
+    TreeGenerator(generated, keys, values).Run();
+    std::printf("generate                     %10.2f s\n", Seconds(start));
+    saveSeconds = Best([&] {
+      std::remove(file.c_str());
+      const auto saveStart = Clock::now();
+      if (!qv::ExportRegFile(generated, file, {kBenchKey})) {
+        std::fprintf(stderr, "bench_registry: cannot write %s\n", file.c_str());
+        std::exit(1);
+      }
+      return Seconds(saveStart);
+    });
+  }
+  const std::size_t fileSize = FileSize(file);
+  const double writeSeconds = Best([&] { return PlainWriteSeconds(scratch, fileSize); });
+  std::printf("file                         %10.1f MB (UTF-16)\n", fileSize / kMB);
+  Ratio("save (.reg export + write)", fileSize / kMB / saveSeconds, fileSize / kMB / writeSeconds,
+        "MB/s");
+
+  // Load.
+  const double readSeconds = Best([&] { return PlainReadSeconds(file, fileSize); });
+  const auto load = [&file](qv::MemoryRegistry& registry) {
+    const auto start = Clock::now();
+    try {
+      qv::ImportRegFile(registry, file);
+    } catch (const qv::RegFileError& error) {
+      std::fprintf(stderr, "bench_registry: %s\n", error.what());
+      std::exit(1);
+    }
+    return Seconds(start);
+  };
+  const double loadSeconds = Best([&] {
+    qv::MemoryRegistry scratchRegistry;
+    return load(scratchRegistry);
+  });
+  const std::size_t residentBefore = ResidentBytes();
+  qv::MemoryRegistry loaded;
+  load(loaded);
+  const std::size_t treeBytes = ResidentBytes() - residentBefore;
+  Ratio("load (read + .reg import)", fileSize / kMB / loadSeconds, fileSize / kMB / readSeconds,
+        "MB/s");
+
+  // Walk.
+  WalkCount count;
+  {
+    qv::ScopedPlatform platform(qv::PlatformServices{.registry = &loaded});
+    const double seconds = Best([&count] {
+      count = WalkCount{};
+      const auto start = Clock::now();
+      Walk(std::string("\\") + kBenchPath, count);
+      return Seconds(start);
+    });
+    std::printf("walk (RegistryAccessor)      %10.0f keys/s  (%llu keys, %llu values read, %.2f s)\n",
+                count.keys / seconds, static_cast<unsigned long long>(count.keys),
+                static_cast<unsigned long long>(count.values), seconds);
+  }
+  std::printf("memory of the loaded tree    %10.1f MB   %6.0f bytes/key   %5.1f%% of the file"
+              "   (goal <= 100%%)\n",
+              treeBytes / kMB, static_cast<double>(treeBytes) / keys, 100.0 * treeBytes / fileSize);
+  std::printf("peak resident                %10.1f MB\n", PeakResidentBytes() / kMB);
+  if (!keep) std::remove(file.c_str());
+  if (count.keys != keys + 1 || count.values != values) {
+    std::fprintf(stderr, "bench_registry: the loaded tree differs from the generated one\n");
+    return 1;
+  }
+  return 0;
+}
