@@ -59,7 +59,7 @@ void CheckFixture::Scan(TRoutine& routine) {
   row.SetSubItem(kErrorsSubItem, "0");
   row.SetSubItem(kStatusSubItem, std::string(kStatusScanning));
   row.SetData(&routine);
-  form_.StopRequested = false;
+  form_.StopRequested = stopBeforeScan_;
   routine.Form = &form_;
   routine.ErrorCount = 0;
   routine.Scan(row);
@@ -67,10 +67,26 @@ void CheckFixture::Scan(TRoutine& routine) {
     row.SetSubItem(kStatusSubItem, std::string(kStatusDone));
 }
 
+std::string CheckFixture::ScanError(TRoutine& routine) {
+  try {
+    Scan(routine);
+  } catch (const RegistryError& error) {
+    return error.what();
+  }
+  return "";
+}
+
 std::vector<Finding> CheckFixture::Findings() const {
   std::vector<Finding> findings;
   for (ListItem& row : form_.findings) findings.push_back(FindingOfRow(row));
   return findings;
+}
+
+std::vector<std::vector<std::string>> CheckFixture::FindingColumns() const {
+  std::vector<std::vector<std::string>> rows;
+  for (const Finding& finding : Findings())
+    rows.push_back({finding.category, finding.location, finding.value, finding.cause, finding.priority});
+  return rows;
 }
 
 void CheckFixture::Fix(int findingIndex) {

@@ -52,17 +52,27 @@ class CheckFixture {
   void Ignore(std::string_view location);
 
   // Runs routine.Scan on a fresh scan row as the scan run does: Form set,
-  // ErrorCount 0, StopRequested cleared, "Status" "Scanning" and "Done"
-  // after unless the routine marked it. Findings of earlier runs are cleared.
+  // ErrorCount 0, StopRequested cleared (unless StopBeforeScan), "Status"
+  // "Scanning" and "Done" after unless the routine marked it. Findings of
+  // earlier runs are cleared.
   void Scan(TRoutine& routine);
+  // Scan, returning the text of the RegistryError that ended it ("" when it
+  // ran to the end); the findings reported before the error stay listed.
+  std::string ScanError(TRoutine& routine);
   ListItem& ScanRow();
   std::string Status() { return ScanRow().SubItem(kStatusSubItem); }
   std::string Errors() { return ScanRow().SubItem(kErrorsSubItem); }
   std::string CurrentlyScanning() { return ScanRow().SubItem(kScanningSubItem); }
   // Requests a stop at the count-th message pump of the scan (1 = first).
   void StopAtPump(int count);
+  // The next scans start with the stop already requested (a stop pressed
+  // while an earlier category ran).
+  void StopBeforeScan() { stopBeforeScan_ = true; }
 
   std::vector<Finding> Findings() const;
+  // Each finding as its five columns {category, location, value, cause,
+  // priority}, in the list's order: whole findings compare (and print) at once.
+  std::vector<std::vector<std::string>> FindingColumns() const;
   // Calls Fix of the finding's routine with the arguments its location gives.
   void Fix(int findingIndex);
 
@@ -75,6 +85,7 @@ class CheckFixture {
   HeadlessApplication app_;
   BenchForm form_;
   int stopAt_ = 0;
+  bool stopBeforeScan_ = false;
 };
 
 }  // namespace qv::test
