@@ -1,0 +1,31 @@
+#pragma once
+// Helpers at the Win32 boundary of the UI binding: text conversion and the
+// native forms of the program's pictures. Windows only.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "ui/Graphics.h"
+
+#ifdef MessageBox
+#undef MessageBox
+#endif
+
+namespace qv::win32 {
+
+std::wstring Wide(std::string_view text);
+std::string Narrow(std::wstring_view text);
+std::string WindowText(HWND window);
+
+// A top-down 32-bit DIB section holding the picture; alpha kept.
+HBITMAP CreateBitmap32(const Bitmap& picture);
+// A monochrome mask: set where the picture is transparent (alpha below 128).
+HBITMAP CreateMask(const Bitmap& picture);
+// An icon from the picture (transparent where alpha is below 128).
+HICON CreateIconFrom(const Bitmap& picture);
+// Draws the picture at (x, y), scaled to width x height, blending its
+// transparent parts onto background.
+void DrawPicture(HDC dc, const Bitmap& picture, int x, int y, int width, int height, COLORREF background);
+
+}  // namespace qv::win32
