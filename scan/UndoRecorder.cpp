@@ -1,0 +1,185 @@
+#include "scan/UndoRecorder.h"
+
+#include "platform/Platform.h"
+#include "platform/RegFile.h"
+#include "platform/Services.h"
+#include "platform/TextEncoding.h"
+#include "platform/uRegistry.h"
+
+namespace qv {
+
+namespace {
+std::string Trimmed(std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string Joined(const std::string& base, std::string_view sub) {
+  const std::string tail = Trimmed(sub);
+  if (base.empty()) return tail;
+  if (tail.empty()) return base;
+  return base + "\\" + tail;
+}
+
+// Whether inner lies below (or is) outer, names compared as the registry does.
+bool Contains(const std::string& outer, const std::string& inner) {
+  if (inner.size() < outer.size()) return false;
+  if (!SameRegistryName(outer, std::string_view(inner).substr(0, outer.size()))) return false;
+  return inner.size() == outer.size() || inner[outer.size()] == '\\';
+}
+}  // namespace
+
+UndoRecorder::UndoRecorder(RegistryBackend& inner, std::string undoFile)
+    : inner_(inner), undoFile_(std::move(undoFile)) {}
+
+bool UndoRecorder::PlaceOf(KeyHandle key, KeyPlace* place) const {
+  for (const RootKeyInfo& info : kRootKeys) {
+    if (key == RootHandle(info.root)) {
+      *place = KeyPlace{info.root, ""};
+      return true;
+    }
+  }
+  const auto it = places_.find(key);
+  if (it == places_.end()) return false;
+  *place = it->second;
+  return true;
+}
+
+void UndoRecorder::Remember(KeyHandle base, std::string_view subKey, KeyHandle opened) {
+  KeyPlace place;
+  if (PlaceOf(base, &place)) places_[opened] = KeyPlace{place.root, Joined(place.path, subKey)};
+}
+
+std::uint32_t UndoRecorder::OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                                    KeyHandle* result) {
+  const std::uint32_t rc = inner_.OpenKey(base, subKey, access, result);
+  if (rc == reg::kSuccess) Remember(base, subKey, *result);
+  return rc;
+}
+
+std::uint32_t UndoRecorder::CreateKey(KeyHandle base, std::string_view subKey,
+                                      std::uint32_t access, KeyHandle* result) {
+  const std::uint32_t rc = inner_.CreateKey(base, subKey, access, result);
+  if (rc == reg::kSuccess) Remember(base, subKey, *result);
+  return rc;
+}
+
+void UndoRecorder::CloseKey(KeyHandle key) {
+  places_.erase(key);
+  inner_.CloseKey(key);
+}
+
+std::uint32_t UndoRecorder::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
+  return inner_.QueryKeyInfo(key, info);
+}
+
+std::uint32_t UndoRecorder::EnumKey(KeyHandle key, std::uint32_t index, std::string* name) {
+  return inner_.EnumKey(key, index, name);
+}
+
+std::uint32_t UndoRecorder::EnumValue(KeyHandle key, std::uint32_t index, std::string* name) {
+  return inner_.EnumValue(key, index, name);
+}
+
+std::uint32_t UndoRecorder::QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
+                                       std::vector<std::uint8_t>* data, std::uint32_t* size) {
+  return inner_.QueryValue(key, name, type, data, size);
+}
+
+std::uint32_t UndoRecorder::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                                     std::span<const std::uint8_t> data) {
+  return inner_.SetValue(key, name, type, data);
+}
+
+void UndoRecorder::TakeOwnership(RootKey root, std::string_view path) {
+  inner_.TakeOwnership(root, path);
+}
+
+void UndoRecorder::MarkRecorded(const KeyPlace& place) {
+  const std::string fullName =
+      RootKeyLongName(place.root) + (place.path.empty() ? "" : "\\" + place.path);
+  for (const std::string& known : recordedKeys_)
+    if (SameRegistryName(known, fullName)) return;
+  recordedKeys_.push_back(fullName);
+}
+
+void UndoRecorder::RecordValue(const KeyPlace& place, KeyHandle liveKey, const std::string& name) {
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  std::vector<std::uint8_t> data;
+  if (inner_.QueryValue(liveKey, name, &type, &data, &size) != reg::kSuccess) return;
+  KeyHandle recordKey = 0;
+  if (record_.CreateKey(RootHandle(place.root), place.path, reg::kAllAccess, &recordKey) !=
+      reg::kSuccess)
+    return;
+  record_.SetValue(recordKey, name, type, data);
+  record_.CloseKey(recordKey);
+  ++recorded_;
+}
+
+std::vector<std::string> UndoRecorder::TopKeys() const {
+  std::vector<std::string> tops;
+  for (const std::string& key : recordedKeys_) {
+    bool contained = false;
+    for (const std::string& other : recordedKeys_)
+      if (&other != &key && other.size() < key.size() && Contains(other, key)) contained = true;
+    if (!contained) tops.push_back(key);
+  }
+  return tops;
+}
+
+bool UndoRecorder::WriteUndoFile() {
+  std::string bytes;
+  try {
+    bytes = ExportRegText(record_, TopKeys());
+  } catch (const std::exception&) {
+    return false;
+  }
+  return Platform::Files().WriteFile(undoFile_, bytes);
+}
+
+std::uint32_t UndoRecorder::DeleteKey(KeyHandle base, std::string_view subKey,
+                                      std::uint32_t access) {
+  if (failed_) return reg::kAccessDenied;
+  KeyPlace basePlace;
+  KeyHandle live = 0;
+  if (PlaceOf(base, &basePlace) &&
+      inner_.OpenKey(base, Trimmed(subKey), reg::kRead, &live) == reg::kSuccess) {
+    const KeyPlace place{basePlace.root, Joined(basePlace.path, subKey)};
+    KeyHandle recordKey = 0;
+    record_.CreateKey(RootHandle(place.root), place.path, reg::kAllAccess, &recordKey);
+    record_.CloseKey(recordKey);
+    KeyInfo info;
+    std::string name;
+    if (inner_.QueryKeyInfo(live, &info) == reg::kSuccess)
+      for (std::uint32_t i = 0; i < info.valueCount; ++i)
+        if (inner_.EnumValue(live, i, &name) == reg::kSuccess) RecordValue(place, live, name);
+    inner_.CloseKey(live);
+    MarkRecorded(place);
+    ++recorded_;
+    if (!WriteUndoFile()) {
+      failed_ = true;
+      return reg::kAccessDenied;
+    }
+  }
+  return inner_.DeleteKey(base, subKey, access);
+}
+
+std::uint32_t UndoRecorder::DeleteValue(KeyHandle key, std::string_view name) {
+  if (failed_) return reg::kAccessDenied;
+  KeyPlace place;
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  if (PlaceOf(key, &place) && inner_.QueryValue(key, name, &type, nullptr, &size) == reg::kSuccess) {
+    RecordValue(place, key, std::string(name));
+    MarkRecorded(place);
+    if (!WriteUndoFile()) {
+      failed_ = true;
+      return reg::kAccessDenied;
+    }
+  }
+  return inner_.DeleteValue(key, name);
+}
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+#pragma once
+// The undo file of a repair. Installed as the registry while the repair runs,
+// it passes every call on, and before each key or value deletion it records
+// what is about to go and rewrites the undo file (a version 5 .reg file) so
+// that it brings back everything deleted so far. A deletion whose undo cannot
+// be written is refused (access denied) and Failed() tells why.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryRegistry.h"
+#include "platform/RegistryBackend.h"
+
+namespace qv {
+
+class UndoRecorder : public RegistryBackend {
+ public:
+  // undoFile: Windows path of the .reg file, written through Platform::Files().
+  UndoRecorder(RegistryBackend& inner, std::string undoFile);
+
+  // Writes the file as it stands (the header alone before any deletion).
+  bool WriteUndoFile();
+  bool Failed() const { return failed_; }
+  const std::string& UndoFile() const { return undoFile_; }
+  // Keys and values recorded so far.
+  int RecordedCount() const { return recorded_; }
+
+  std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                        KeyHandle* result) override;
+  std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                          KeyHandle* result) override;
+  void CloseKey(KeyHandle key) override;
+  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override;
+  std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override;
+  std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override;
+  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
+                           std::vector<std::uint8_t>* data, std::uint32_t* size) override;
+  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                         std::span<const std::uint8_t> data) override;
+  std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;
+  std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override;
+  void TakeOwnership(RootKey root, std::string_view path) override;
+
+ private:
+  struct KeyPlace {
+    RootKey root;
+    std::string path;  // from the root, no leading or trailing backslash
+  };
+  // Where a handle (a root or one opened through here) points; false for an
+  // unknown handle.
+  bool PlaceOf(KeyHandle key, KeyPlace* place) const;
+  void Remember(KeyHandle base, std::string_view subKey, KeyHandle opened);
+  // Copies one value of the live registry into the record.
+  void RecordValue(const KeyPlace& place, KeyHandle liveKey, const std::string& name);
+  void MarkRecorded(const KeyPlace& place);
+  // The recorded keys that no other recorded key contains.
+  std::vector<std::string> TopKeys() const;
+
+  RegistryBackend& inner_;
+  std::string undoFile_;
+  MemoryRegistry record_;
+  std::map<KeyHandle, KeyPlace> places_;
+  std::vector<std::string> recordedKeys_;  // full names, in the order first recorded
+  int recorded_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace qv
