@@ -1,24 +1,12 @@
 #include "platform/RegistryWin32.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
-#include "platform/TextEncoding.h"
+#include "platform/Win32Api.h"
 
 namespace qv {
 
 namespace {
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "the Win32 API speaks UTF-16");
-
-std::wstring Wide(std::string_view text) {
-  const std::u16string wide = Utf8ToUtf16(text);
-  return std::wstring(wide.begin(), wide.end());
-}
-
-std::string Narrow(const wchar_t* text, std::size_t length) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-}
 
 bool IsRootHandle(std::uint64_t value) {
   return value >= static_cast<std::uint32_t>(RootKey::ClassesRoot) &&
@@ -55,7 +43,7 @@ std::uint32_t EnumName(Enumerate enumerate, std::size_t initial, std::string* na
       buffer.resize(buffer.size() * 2);
       continue;
     }
-    if (rc == ERROR_SUCCESS) *name = Narrow(buffer.data(), length);
+    if (rc == ERROR_SUCCESS) *name = Narrow(std::wstring_view(buffer.data(), length));
     return static_cast<std::uint32_t>(rc);
   }
 }
@@ -225,6 +213,7 @@ void GrantFullAccess(HKEY key, PSID sid) {
 
 std::uint32_t Win32Registry::OpenKey(KeyHandle base, std::string_view subKey,
                                      std::uint32_t access, KeyHandle* result) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
   const LONG rc = RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, access, &key);
   if (rc == ERROR_SUCCESS) *result = FromHkey(key);
@@ -233,6 +222,7 @@ std::uint32_t Win32Registry::OpenKey(KeyHandle base, std::string_view subKey,
 
 std::uint32_t Win32Registry::CreateKey(KeyHandle base, std::string_view subKey,
                                        std::uint32_t access, KeyHandle* result) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
   const LONG rc = RegCreateKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, nullptr,
                                   REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
@@ -276,6 +266,7 @@ std::uint32_t Win32Registry::EnumValue(KeyHandle key, std::uint32_t index, std::
 std::uint32_t Win32Registry::QueryValue(KeyHandle key, std::string_view name,
                                         std::uint32_t* type, std::vector<std::uint8_t>* data,
                                         std::uint32_t* size) {
+  if (!IsApiText(name)) return ERROR_INVALID_PARAMETER;
   const HKEY hkey = ToHkey(key);
   const std::wstring wideName = Wide(name);
   DWORD valueType = 0;
@@ -305,6 +296,7 @@ std::uint32_t Win32Registry::QueryValue(KeyHandle key, std::string_view name,
 
 std::uint32_t Win32Registry::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                       std::span<const std::uint8_t> data) {
+  if (!IsApiText(name)) return ERROR_INVALID_PARAMETER;
   return static_cast<std::uint32_t>(RegSetValueExW(ToHkey(key), Wide(name).c_str(), 0, type,
                                                    data.data(),
                                                    static_cast<DWORD>(data.size())));
@@ -312,16 +304,19 @@ std::uint32_t Win32Registry::SetValue(KeyHandle key, std::string_view name, std:
 
 std::uint32_t Win32Registry::DeleteKey(KeyHandle base, std::string_view subKey,
                                        std::uint32_t access) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   const REGSAM view = access & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
   return static_cast<std::uint32_t>(RegDeleteKeyExW(ToHkey(base), Wide(subKey).c_str(), view, 0));
 }
 
 std::uint32_t Win32Registry::DeleteValue(KeyHandle key, std::string_view name) {
+  if (!IsApiText(name)) return ERROR_INVALID_PARAMETER;
   return static_cast<std::uint32_t>(RegDeleteValueW(ToHkey(key), Wide(name).c_str()));
 }
 
 void Win32Registry::TakeOwnership(RootKey root, std::string_view path) {
   if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  if (!IsApiText(path)) return;
   // Enabled before the key is opened: the privilege is what grants WRITE_OWNER
   // on a key whose access list refuses it.
   ScopedPrivilege privilege(SE_TAKE_OWNERSHIP_NAME);
@@ -342,7 +337,7 @@ std::string Win32SystemMessage(std::uint32_t code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length == 0 || buffer == nullptr) return "Unknown error " + std::to_string(code) + ".\r\n";
-  std::string text = Narrow(buffer, length);
+  std::string text = Narrow(std::wstring_view(buffer, length));
   LocalFree(buffer);
   return text;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The registry backend over advapi32. Names and data cross into UTF-16 here and
-// nowhere else; error codes are the API's own. Windows builds only.
+// nowhere else; error codes are the API's own. A name or path holding a zero
+// character is refused with ERROR_INVALID_PARAMETER: the API would end it
+// there and reach another key or value. Windows builds only.
 #include <cstdint>
 #include <string>
 
@@ -30,7 +32,7 @@ class Win32Registry : public RegistryBackend {
 };
 
 // The system's text for a Win32 error code, as FormatMessage gives it (line
-// break included); "Unknown error N." when the system has none.
+// break included); "Unknown error N." and a line break when it has none.
 std::string Win32SystemMessage(std::uint32_t code);
 
 }  // namespace qv

@@ -25,12 +25,29 @@ wine_env() {
   export WINEARCH=win64
 }
 
-# wine_start: makes the prefix once and keeps one persistent wineserver.
+# wine_start: makes the prefix when it is missing (or was left half made),
+# then keeps one persistent wineserver for the programs that follow.
+# Everything runs pinned to CPU 0, the server included.
 wine_start() {
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    taskset -c 0 wineboot -i >/dev/null 2>&1 || true
+  [ -n "${WINEPREFIX:-}" ] || { echo "wine: wine_env was not called"; return 1; }
+  local ready="$WINEPREFIX/.quorvane-ready"
+  if [ ! -f "$ready" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX" || return 1
+    # No display and no Mono/Gecko installers (WINEDLLOVERRIDES): nothing asks.
+    # wineserver -w returns once the new registry is on disk.
+    taskset -c 0 wineboot -i >/dev/null 2>&1
+    taskset -c 0 wineserver -w >/dev/null 2>&1
+    if [ ! -s "$WINEPREFIX/system.reg" ]; then
+      echo "wine: could not make the prefix $WINEPREFIX"
+      return 1
+    fi
+    touch "$ready"
   fi
   taskset -c 0 wineserver -p >/dev/null 2>&1 || true
+  # Wine's own services start with the first program and inherit its output;
+  # start them here so that they never hold a caller's pipe open.
+  taskset -c 0 wineboot >/dev/null 2>&1 || true
 }
 
 wine_stop() { wineserver -k >/dev/null 2>&1 || true; }

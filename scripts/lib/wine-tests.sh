@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Runs the Windows test programs of a MinGW build folder under Wine.
+# Runs the Windows test programs of a MinGW build folder under Wine, in one
+# Wine prefix inside that folder. Fails when a program fails or none is there.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/common.sh"
 build="$1"
 wine_env "$build"
-wine_start
+started=$SECONDS
+wine_start || exit 1
 trap wine_stop EXIT
+echo "wine prefix ready in $((SECONDS - started)) s"
 
 status=0
+count=0
 for program in "$build"/tests/qv_win32_*tests.exe; do
   [ -e "$program" ] || continue
-  echo "--> $(basename "$program")"
-  wine_run "$program" --gtest_brief=1 || status=1
+  count=$((count + 1))
+  started=$SECONDS
+  if wine_run "$program" --gtest_brief=1; then
+    echo "ok: $(basename "$program") ($((SECONDS - started)) s)"
+  else
+    echo "FAILED: $(basename "$program") ($((SECONDS - started)) s)"
+    status=1
+  fi
 done
+if ((count == 0)); then
+  echo "wine tests: no test program in $build/tests"
+  exit 1
+fi
 exit $status
