@@ -1,11 +1,14 @@
 #include "checks/RoutineTable.h"
 
+#include "checks/rStartupPrograms.h"
+
 // One include and one line per check routine, at the routine's fixed place.
 
 namespace qv {
 
 RoutineTable ProgramRoutineTable() {
   RoutineTable table;
+  table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   return table;
 }
 
