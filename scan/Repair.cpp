@@ -1,0 +1,157 @@
+#include "scan/Repair.h"
+
+#include <stdexcept>
+
+#include "platform/DateTimeText.h"
+#include "platform/Folders.h"
+#include "platform/Platform.h"
+#include "platform/Services.h"
+#include "platform/uRegistry.h"
+#include "scan/FixArguments.h"
+#include "scan/ProtectedKeys.h"
+#include "scan/Routines.h"
+#include "scan/UndoRecorder.h"
+#include "settings/SettingsKeys.h"
+#include "ui/ListView.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kUndoFileName = "Repair.reg";
+
+std::string BackupFolderSetting() {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  if (!accessor.Open(kGeneralKey, false)) return "";
+  return accessor.ReadText(kBackupFolderValue);
+}
+
+// One level, as the Backup page creates it: the parent must exist.
+void EnsureBackupFolder(const std::string& folder) {
+  FileSystem& files = Platform::Files();
+  if (files.DirectoryExists(folder)) return;
+  if (!files.CreateDirectory(folder))
+    throw std::runtime_error("the backup folder \"" + folder + "\" cannot be created");
+}
+
+// "mm-dd-yyyy  hh.mm.ss", with " (2)", " (3)", ... when that name is taken.
+std::string NewRestorePointFolder(const std::string& backupFolder) {
+  FileSystem& files = Platform::Files();
+  const std::string base = WithTrailingBackslash(backupFolder) +
+                           FileStampText(Platform::LocaleServices().Now());
+  std::string folder = base;
+  for (int copy = 2; files.DirectoryExists(folder) || files.FileExists(folder); ++copy)
+    folder = base + " (" + std::to_string(copy) + ")";
+  if (!files.CreateDirectory(folder))
+    throw std::runtime_error("the folder \"" + folder + "\" cannot be created");
+  return folder;
+}
+
+void CountError(RepairReport& report, const std::string& text) {
+  for (auto& [known, count] : report.errors) {
+    if (known == text) {
+      ++count;
+      return;
+    }
+  }
+  report.errors.emplace_back(text, 1);
+}
+
+// Runs one finding's Fix; true when it was repaired.
+bool RepairOne(ListItem& row, RepairReport& report) {
+  const Finding finding = FindingOfRow(row);
+  const std::string label = finding.category + ": " + finding.location;
+  const auto arguments = FixArgumentsOf(finding.location);
+  if (finding.routine == nullptr || !arguments) {
+    CountError(report, "The location \"" + finding.location + "\" names no registry key");
+    return false;
+  }
+  if (IsProtectedKey(arguments->rootKey, arguments->keyPath + arguments->name)) {
+    report.protectedFindings.push_back(label);
+    return false;
+  }
+  try {
+    finding.routine->Fix(row, finding.location, arguments->rootKey, arguments->keyPath,
+                         arguments->name);
+    return true;
+  } catch (const ProtectedKeyError&) {
+    report.protectedFindings.push_back(label);
+  } catch (const std::exception& error) {
+    CountError(report, error.what());
+  }
+  return false;
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+bool RestorePointRequested() {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  if (!accessor.Open(kGeneralKey, false) || !accessor.HasValue(kCreateSrpValue)) return false;
+  return accessor.ReadFlag(kCreateSrpValue);
+}
+
+std::string PrepareUndoFile() {
+  const std::string backupFolder = BackupFolderSetting();
+  if (backupFolder.empty()) throw std::runtime_error("no backup folder is set");
+  EnsureBackupFolder(backupFolder);
+  const std::string path = NewRestorePointFolder(backupFolder) + "\\" + std::string(kUndoFileName);
+  UndoRecorder recorder(Platform::Registry(), path);
+  if (!recorder.WriteUndoFile())
+    throw std::runtime_error("the file \"" + path + "\" cannot be written");
+  return path;
+}
+
+RepairReport RepairFindings(ListView& findings, const std::string& undoFile) {
+  RepairReport report;
+  report.undoFile = undoFile;
+  UndoRecorder recorder(Platform::Registry(), undoFile);
+  PlatformServices services = Platform::Services();
+  services.registry = &recorder;
+  ScopedPlatform platform(services);
+  ScopedKeyDeletionGuard guard(
+      [](RootKey root, const std::string& path) { return !IsProtectedKey(root, path); });
+
+  std::vector<ListItem*> checked;
+  for (ListItem& row : findings)
+    if (row.Checked()) checked.push_back(&row);
+  std::vector<ListItem*> repaired;
+  for (ListItem* row : checked) {
+    const bool done = RepairOne(*row, report);
+    if (recorder.Failed()) {
+      report.undoFailed = true;
+      break;
+    }
+    if (done) repaired.push_back(row);
+  }
+  findings.BeginUpdate();
+  for (ListItem* row : repaired) findings.Delete(*row);
+  findings.EndUpdate();
+  report.repaired = static_cast<int>(repaired.size());
+  return report;
+}
+
+std::string RepairSummary(const RepairReport& report) {
+  std::string text = Plural(report.repaired, "finding was repaired.", "findings were repaired.");
+  if (report.undoFailed)
+    text += "\rThe repair stopped: the undo file could not be written any more.";
+  if (!report.protectedFindings.empty()) {
+    text += "\r\rNot repaired, because the repair would delete a key that a whole category "
+            "stands on:";
+    for (const std::string& finding : report.protectedFindings) text += "\r" + finding;
+  }
+  if (!report.errors.empty()) {
+    text += "\r\rNot repaired because of an error:";
+    for (const auto& [error, count] : report.errors)
+      text += "\r" + error + " (" + Plural(count, "finding)", "findings)");
+  }
+  text += "\r\rThe undo file is " + report.undoFile;
+  return text;
+}
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+#pragma once
+// The Scan page of the main window: the category list with its check marks,
+// the scan run over the checked categories, the findings list, Stop Scan,
+// Check All / UnCheck All and Repair. The page's controls live on the page
+// control the main window gives it; the main window forwards AddFinding here.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "scan/Routines.h"
+#include "ui/Graphics.h"
+#include "ui/ListView.h"
+#include "ui/StdControls.h"
+
+namespace qv {
+
+class ScanPage {
+ public:
+  // page: the tab sheet (or panel) the controls are placed on; form: the
+  // window that receives findings and carries the stop flag.
+  ScanPage(TRoutinedForm& form, Control& page);
+
+  // The controls, named as the window's components.
+  GroupBox grbScanItems;
+  ListView lvScanRegItems;
+  GroupBox grbScanResult;
+  ListView lvScanResult;
+  Button btnStartScan;
+  Button btnStopScan;
+  Button btnRepair;
+  Button btnCheckAll;
+  ImageList imlRegScan{16, 16};
+
+  // A scan was started and not stopped by the user.
+  bool ScanRunning = false;
+
+  // Asks for a system restore point before a repair, when "Create SRP" is set.
+  std::function<void()> OnRequestRestorePoint;
+
+  // ScanRunning false, stop flag set.
+  void ResetScanState();
+  // One row per Custom Scan value that names a category, kept sorted.
+  void BuildCategoryList();
+  void btnStartScanClick();
+  void RunRoutine(TRoutine& routine, ListItem& scanRow);
+  void btnStopScanClick();
+  void btnCheckAllClick();
+  void btnRepairClick();
+  // The main window's AddFinding.
+  void AddFinding(const std::string& category, const std::string& location,
+                  const std::string& value, const std::string& cause,
+                  const std::string& priority, std::int32_t& errorCount, ListItem& scanRow);
+
+ private:
+  void LayOut();
+  // The first TRoutinedForm up the ownership chain of the scan list.
+  TRoutinedForm* OwningRoutinedForm() const;
+  void EndScan();
+
+  TRoutinedForm& form_;
+};
+
+}  // namespace qv
