@@ -60,10 +60,25 @@ class StoredValue {
   std::unique_ptr<std::byte[]> block_;
 };
 
+// CompareRegistryNames with the ASCII part inline: subkey lookups compare
+// names a few times per key on every open.
+int CompareNames(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return CompareRegistryNames(a.substr(i), b.substr(i));
+    const int ux = x >= 'a' && x <= 'z' ? x - 32 : x;
+    const int uy = y >= 'a' && y <= 'z' ? y - 32 : y;
+    if (ux != uy) return ux < uy ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Names as the registry compares them: an exact match is the common case.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
-  return SameRegistryName(a, b);
+  return CompareNames(a, b) == 0;
 }
 
 // A hash that agrees with SameRegistryName: over the upper-cased UTF-16 units.
@@ -105,7 +120,7 @@ struct MemoryRegistry::Node {
     const auto it = std::lower_bound(
         subkeys.begin(), subkeys.end(), key,
         [](const std::unique_ptr<Node>& node, std::string_view k) {
-          return CompareRegistryNames(node->name, k) < 0;
+          return CompareNames(node->name, k) < 0;
         });
     return static_cast<std::size_t>(it - subkeys.begin());
   }
@@ -117,7 +132,7 @@ struct MemoryRegistry::Node {
   Node* AddChild(std::string_view key) {
     // Keys usually arrive in sorted order (regedit exports), so try the end first.
     std::size_t at = subkeys.size();
-    if (!subkeys.empty() && CompareRegistryNames(subkeys.back()->name, key) >= 0)
+    if (!subkeys.empty() && CompareNames(subkeys.back()->name, key) >= 0)
       at = LowerBound(key);
     auto node = std::make_unique<Node>();
     node->name = std::string(key);
@@ -150,6 +165,8 @@ struct MemoryRegistry::Node {
                 std::span<const std::uint8_t> data) {
     const std::size_t at = FindValue(valueName);
     if (at == values.size()) {
+      // Most keys hold a few values; three pointers fill malloc's smallest chunk.
+      if (values.empty()) values.reserve(3);
       values.emplace_back(valueName, type, data);
       if (valueIndex != nullptr) valueIndex->emplace(values.back().Name(), at);
       return;
@@ -247,6 +264,10 @@ MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* er
 
 MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
                                            std::uint32_t* error) {
+  if (from == subkeyHint_.node && subkeyHint_.index < from->subkeys.size()) {
+    Node* hinted = from->subkeys[subkeyHint_.index].get();
+    if (hinted->name == path) return hinted;
+  }
   if (!IsValidKeyPath(path)) {
     *error = reg::kBadPathname;
     return nullptr;
@@ -325,6 +346,7 @@ std::uint32_t MemoryRegistry::EnumKey(KeyHandle key, std::uint32_t index, std::s
   if (node == nullptr) return error;
   if (index >= node->subkeys.size()) return reg::kNoMoreItems;
   *name = node->subkeys[index]->name;
+  subkeyHint_ = EnumHint{node, index};
   return reg::kSuccess;
 }
 
@@ -335,6 +357,7 @@ std::uint32_t MemoryRegistry::EnumValue(KeyHandle key, std::uint32_t index, std:
   if (node == nullptr) return error;
   if (index >= node->values.size()) return reg::kNoMoreItems;
   *name = node->values[index].Name();
+  valueHint_ = EnumHint{node, index};
   return reg::kSuccess;
 }
 
@@ -345,7 +368,9 @@ std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
-  const std::size_t at = node->FindValue(name);
+  std::size_t at = valueHint_.index;
+  if (node != valueHint_.node || at >= node->values.size() || node->values[at].Name() != name)
+    at = node->FindValue(name);
   if (at == node->values.size()) return reg::kFileNotFound;
   const StoredValue& value = node->values[at];
   *type = value.Type();

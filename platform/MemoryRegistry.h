@@ -68,6 +68,14 @@ class MemoryRegistry : public RegistryBackend {
   KeyHandle NewHandle(Node* node, std::uint32_t access);
   Handle* FindHandle(KeyHandle key);
 
+  // The last position enumerated. Callers enumerate and then open or query
+  // that very name, which then needs no search; checked before use.
+  struct EnumHint {
+    const Node* node = nullptr;
+    std::size_t index = 0;
+  };
+  EnumHint subkeyHint_, valueHint_;
+
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<Node> currentUser_, localMachine_, users_, currentConfig_;
   Node* classesRoot_ = nullptr;

@@ -44,15 +44,18 @@ class RegTextWriter {
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - buffer_.data()); }
 
   // Writes one unit at `at` in the file's encoding; returns the new end.
-  char* Put(char* at, char16_t c) const {
-    if (wide_) {
+  template <bool Wide>
+  static char* PutAs(char* at, char16_t c) {
+    if constexpr (Wide) {
       at[0] = static_cast<char>(c & 0xFF);
       at[1] = static_cast<char>(c >> 8);
       return at + 2;
+    } else {
+      *at = static_cast<char>(c < 0x80 ? c : Utf16ToWindows1252(c));
+      return at + 1;
     }
-    *at = static_cast<char>(c < 0x80 ? c : Utf16ToWindows1252(c));
-    return at + 1;
   }
+  char* Put(char* at, char16_t c) const { return wide_ ? PutAs<true>(at, c) : PutAs<false>(at, c); }
   // ASCII text.
   void Ascii(std::string_view text) {
     char* at = Reserve(2 * text.size());
@@ -78,6 +81,11 @@ class RegTextWriter {
   std::string buffer_;
   std::size_t size_ = 0;
 };
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Units of a registry name or text; ASCII without the round trip.
 void ToUnits(std::string_view utf8, std::u16string& units) {
@@ -163,8 +171,7 @@ class RegExporter {
   // subkey depth-first.
   void ExportTree(KeyHandle key, std::string& fullName) {
     out_.Ascii("[");
-    ToUnits(fullName, units_);
-    out_.Units(units_);
+    Text(fullName);
     out_.Ascii("]\r\n");
     std::string name;
     std::uint32_t type = 0, size = 0;
@@ -183,45 +190,84 @@ class RegExporter {
     }
   }
 
+  void Text(std::string_view utf8) {
+    if (IsAscii(utf8)) return out_.Ascii(utf8);
+    ToUnits(utf8, units_);
+    out_.Units(units_);
+  }
+
   // Writes `count` units read by unit(i) between quotes, with regedit's
   // escapes; the number of characters written.
   template <typename UnitAtIndex>
   std::size_t Quoted(std::size_t count, UnitAtIndex unit, bool escapeLineBreaks) {
-    char* const start = out_.Reserve(4 * count + 4);
-    char* at = out_.Put(start, u'"');
+    return out_.Wide() ? QuotedAs<true>(count, unit, escapeLineBreaks)
+                       : QuotedAs<false>(count, unit, escapeLineBreaks);
+  }
+  template <bool Wide, typename UnitAtIndex>
+  std::size_t QuotedAs(std::size_t count, UnitAtIndex unit, bool escapeLineBreaks) {
+    char* at = out_.Reserve(4 * count + 4);
+    at = RegTextWriter::PutAs<Wide>(at, u'"');
     std::size_t escapes = 0;
     for (std::size_t i = 0; i < count; ++i) {
       char16_t c = unit(i);
       if (c == u'\\' || c == u'"' || (escapeLineBreaks && (c == u'\n' || c == u'\r'))) {
-        at = out_.Put(at, u'\\');
+        at = RegTextWriter::PutAs<Wide>(at, u'\\');
         ++escapes;
         if (c == u'\n') c = u'n';
         if (c == u'\r') c = u'r';
       }
-      at = out_.Put(at, c);
+      at = RegTextWriter::PutAs<Wide>(at, c);
     }
-    at = out_.Put(at, u'"');
+    at = RegTextWriter::PutAs<Wide>(at, u'"');
     out_.Commit(at);
     return count + escapes + 2;
+  }
+
+  // REG_SZ data between quotes. Its bytes are already UTF-16LE, so in a
+  // version 5 file the runs between escapes are copied as they are.
+  void QuotedRegSz(const std::vector<std::uint8_t>& data) {
+    const std::size_t count = data.size() / 2 - 1;  // without the terminator
+    if (!out_.Wide()) {
+      QuotedAs<false>(count, [&data](std::size_t i) { return UnitAt(data, i); }, false);
+      return;
+    }
+    char* at = out_.Reserve(4 * count + 4);
+    at = RegTextWriter::PutAs<true>(at, u'"');
+    std::size_t run = 0;  // first unit not copied yet
+    for (std::size_t i = 0; i < count; ++i) {
+      const char16_t c = UnitAt(data, i);
+      if (c != u'\\' && c != u'"') continue;
+      std::memcpy(at, data.data() + 2 * run, 2 * (i - run));
+      at = RegTextWriter::PutAs<true>(at + 2 * (i - run), u'\\');
+      run = i;  // the escaped unit itself goes with the next run
+    }
+    std::memcpy(at, data.data() + 2 * run, 2 * (count - run));
+    at = RegTextWriter::PutAs<true>(at + 2 * (count - run), u'"');
+    out_.Commit(at);
   }
 
   void ValueLine(std::string_view name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
     std::size_t column = 2;
     if (name.empty()) {
       out_.Ascii("@=");
-    } else {
+    } else if (IsAscii(name)) {
       // Names have no other way to hold a line break than the escape Wine writes.
+      column = Quoted(name.size(), [name](std::size_t i) { return char16_t(name[i]); }, true) + 1;
+      out_.Ascii("=");
+    } else {
       ToUnits(name, units_);
       column = Quoted(units_.size(), [this](std::size_t i) { return units_[i]; }, true) + 1;
       out_.Ascii("=");
     }
     if (type == reg::kSz && IsPlainRegSz(data)) {
-      Quoted(data.size() / 2 - 1, [&data](std::size_t i) { return UnitAt(data, i); }, false);
+      QuotedRegSz(data);
     } else if (type == reg::kDword && data.size() == 4) {
-      char number[16];
-      std::snprintf(number, sizeof number, "dword:%02x%02x%02x%02x", data[3], data[2], data[1],
-                    data[0]);
-      out_.Ascii(number);
+      char number[14] = {'d', 'w', 'o', 'r', 'd', ':'};
+      for (int i = 0; i < 4; ++i) {
+        number[6 + 2 * i] = kHexDigits[data[3 - i] >> 4];
+        number[7 + 2 * i] = kHexDigits[data[3 - i] & 0xF];
+      }
+      out_.Ascii(std::string_view(number, sizeof number));
     } else {
       Hex(type, data, column);
     }
@@ -234,19 +280,27 @@ class RegExporter {
     out_.Ascii(prefix);
     column += std::strlen(prefix);
     const std::vector<std::uint8_t>& bytes = HexBytes(type, data);
-    // "xx," per byte and "\\\r\n  " per line, the first line being the shortest.
+    if (out_.Wide()) {
+      HexBytesAs<true>(bytes, column);
+    } else {
+      HexBytesAs<false>(bytes, column);
+    }
+  }
+
+  // "xx," per byte, wrapped after the comma that reaches column 77.
+  template <bool Wide>
+  void HexBytesAs(const std::vector<std::uint8_t>& bytes, std::size_t column) {
+    // The first line is the shortest: at least 20 bytes a line but for it.
     const std::size_t maxChars = 3 * bytes.size() + 5 * (bytes.size() / 20 + 2);
     char* at = out_.Reserve(2 * maxChars);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      at = out_.Put(at, static_cast<char16_t>(kHexDigits[bytes[i] >> 4]));
-      at = out_.Put(at, static_cast<char16_t>(kHexDigits[bytes[i] & 0xF]));
+      at = RegTextWriter::PutAs<Wide>(at, static_cast<char16_t>(kHexDigits[bytes[i] >> 4]));
+      at = RegTextWriter::PutAs<Wide>(at, static_cast<char16_t>(kHexDigits[bytes[i] & 0xF]));
       if (i + 1 == bytes.size()) break;
-      at = out_.Put(at, u',');
+      at = RegTextWriter::PutAs<Wide>(at, u',');
       column += 3;
       if (column >= kHexWrapColumn) {
-        for (char16_t c : u"\\\r\n  ") {
-          if (c != 0) at = out_.Put(at, c);
-        }
+        for (char16_t c : std::u16string_view(u"\\\r\n  ")) at = RegTextWriter::PutAs<Wide>(at, c);
         column = 2;
       }
     }

@@ -69,9 +69,10 @@ class OpenKeyChain {
   };
 
   static bool IsBelow(const Link& link, RootKey root, std::string_view path) {
-    return link.root == root && path.size() > link.path.size() &&
-           path[link.path.size()] == '\\' &&
-           SameRegistryName(path.substr(0, link.path.size()), link.path);
+    if (link.root != root || path.size() <= link.path.size() || path[link.path.size()] != '\\')
+      return false;
+    const std::string_view prefix = path.substr(0, link.path.size());
+    return prefix == link.path || SameRegistryName(prefix, link.path);
   }
   void Pop() {
     backend_.CloseKey(chain_.back().handle);
@@ -141,7 +142,8 @@ class RegApplier {
 // straight into units (saving a copy of a large file), any other file as bytes.
 struct HostFile {
   std::string bytes;
-  std::u16string units;
+  std::unique_ptr<char16_t[]> units;  // not zero-filled first: a file can be large
+  std::size_t unitCount = 0;
   bool isUtf16 = false;
 };
 
@@ -158,9 +160,10 @@ bool ReadHostFile(const std::string& path, HostFile* content) {
     if (size >= 2 && size % 2 == 0 && std::fread(bom, 1, 2, file.get()) == 2 && bom[0] == 0xFF &&
         bom[1] == 0xFE) {
       content->isUtf16 = true;
-      content->units.resize(size / 2 - 1);
-      return std::fread(content->units.data(), 2, content->units.size(), file.get()) ==
-             content->units.size();
+      content->unitCount = size / 2 - 1;
+      content->units = std::make_unique_for_overwrite<char16_t[]>(content->unitCount);
+      return std::fread(content->units.get(), 2, content->unitCount, file.get()) ==
+             content->unitCount;
     }
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
   }
@@ -179,7 +182,8 @@ void ImportRegFile(RegistryBackend& backend, const std::string& hostPath) {
   HostFile content;
   if (!ReadHostFile(hostPath, &content)) throw RegFileError(hostPath, "the file cannot be read");
   if (!content.isUtf16) return ImportRegText(backend, content.bytes, hostPath);
-  const ParsedRegFile parsed = ParseRegUtf16(content.units, hostPath);
+  const ParsedRegFile parsed =
+      ParseRegUtf16(std::u16string_view(content.units.get(), content.unitCount), hostPath);
   RegApplier(backend, hostPath).Apply(parsed.operations);
 }
 

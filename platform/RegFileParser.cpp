@@ -191,21 +191,32 @@ std::u16string DecodeRegBytes(std::string_view bytes, const std::string& fileNam
 }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] < 0x80) ++i;
+  // Names are mostly ASCII: narrow every unit (a loop the compiler
+  // vectorises) and convert properly only when one was not ASCII.
   const std::size_t start = out.size();
-  out.resize(start + i);
-  for (std::size_t k = 0; k < i; ++k) out[start + k] = static_cast<char>(text[k]);
-  if (i < text.size()) out += Utf16ToUtf8(text.substr(i));
+  out.resize(start + text.size());
+  char* narrow = out.data() + start;
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bits |= text[i];
+    narrow[i] = static_cast<char>(text[i]);
+  }
+  if (bits < 0x80) return;
+  out.resize(start);
+  out += Utf16ToUtf8(text);
 }
 
 void AppendUtf16Le(std::vector<std::uint8_t>& out, std::u16string_view text) {
   const std::size_t start = out.size();
   out.resize(start + 2 * text.size());
-  std::uint8_t* at = out.data() + start;
-  for (char16_t c : text) {
-    *at++ = static_cast<std::uint8_t>(c & 0xFF);
-    *at++ = static_cast<std::uint8_t>(c >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!text.empty()) std::memcpy(out.data() + start, text.data(), 2 * text.size());
+  } else {
+    std::uint8_t* at = out.data() + start;
+    for (char16_t c : text) {
+      *at++ = static_cast<std::uint8_t>(c & 0xFF);
+      *at++ = static_cast<std::uint8_t>(c >> 8);
+    }
   }
 }
 
@@ -236,6 +247,24 @@ constexpr auto kHexValues = [] {
 int HexDigit(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Position of the next line feed at or after `from`, or npos. Looks at four
+// units at a time: finding line ends is a good part of reading a large file.
+std::size_t FindLineFeed(std::u16string_view text, std::size_t from) {
+  const char16_t* at = text.data() + from;
+  const char16_t* const end = text.data() + text.size();
+  constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+  while (end - at >= 4) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    const std::uint64_t x = word ^ (kLanes * u'\n');  // a zero lane where a line feed was
+    if (((x - kLanes) & ~x & (kLanes << 15)) != 0) break;
+    at += 4;
+  }
+  for (; at < end; ++at)
+    if (*at == u'\n') return static_cast<std::size_t>(at - text.data());
+  return std::u16string_view::npos;
+}
 
 // A key path below a root: names separated by single backslashes.
 bool IsValidKeyPath(std::string_view path) {
@@ -277,7 +306,7 @@ class RegTextParser {
 
   bool NextLine() {
     if (next_ == std::u16string_view::npos) return false;
-    const std::size_t end = text_.find(u'\n', next_);
+    const std::size_t end = FindLineFeed(text_, next_);
     line_ = text_.substr(next_, end == std::u16string_view::npos ? end : end - next_);
     if (!line_.empty() && line_.back() == u'\r') line_.remove_suffix(1);
     // The line break that ends the file starts no further line.
@@ -375,10 +404,8 @@ class RegTextParser {
     std::uint32_t type = reg::kSz;
     data_.clear();
     if (Take(u'"')) {
-      units_.clear();
-      if (!ReadQuoted(units_)) Fail("unterminated string");
-      units_ += u'\0';
-      AppendUtf16Le(data_, units_);
+      if (!ReadQuoted(data_)) Fail("unterminated string");
+      data_.insert(data_.end(), {0, 0});
     } else if (TakeWord(u"dword:")) {
       type = reg::kDword;
       ReadDword();
@@ -397,22 +424,33 @@ class RegTextParser {
 
   // Reads up to the closing quote (the opening one is taken), undoing the
   // escapes regedit writes: \\ and \" (and \n, \r as Wine writes them).
-  // False when the line ends first.
-  bool ReadQuoted(std::u16string& out) {
+  // Into units, or as UTF-16LE bytes (REG_SZ data). False when the line ends
+  // first.
+  static void Append(std::u16string& out, std::u16string_view units) { out.append(units); }
+  static void Append(std::u16string& out, char16_t unit) { out += unit; }
+  static void Append(std::vector<std::uint8_t>& out, std::u16string_view units) {
+    AppendUtf16Le(out, units);
+  }
+  static void Append(std::vector<std::uint8_t>& out, char16_t unit) {
+    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  template <typename Out>
+  bool ReadQuoted(Out& out) {
     while (pos_ < line_.size()) {
       std::size_t run = pos_;
       while (run < line_.size() && line_[run] != u'"' && line_[run] != u'\\') ++run;
-      out.append(line_.substr(pos_, run - pos_));
+      Append(out, line_.substr(pos_, run - pos_));
       pos_ = run;
       if (pos_ >= line_.size()) return false;
       if (line_[pos_++] == u'"') return true;
       if (pos_ >= line_.size()) return false;
       const char16_t escaped = line_[pos_++];
       switch (escaped) {
-        case u'\\': out += u'\\'; break;
-        case u'"': out += u'"'; break;
-        case u'n': out += u'\n'; break;
-        case u'r': out += u'\r'; break;
+        case u'\\': Append(out, u'\\'); break;
+        case u'"': Append(out, u'"'); break;
+        case u'n': Append(out, u'\n'); break;
+        case u'r': Append(out, u'\r'); break;
         default: Fail("bad escape '\\" + Ascii(std::u16string_view(&escaped, 1)) + "'");
       }
     }
@@ -482,13 +520,17 @@ class RegTextParser {
   void ReadPlainHexBytes() {
     const char16_t* at = line_.data() + pos_;
     const char16_t* const end = line_.data() + line_.size();
+    const std::size_t start = data_.size();
+    data_.resize(start + static_cast<std::size_t>(end - at) / 3);
+    std::uint8_t* out = data_.data() + start;
     while (end - at >= 3 && at[2] == u',') {
       const int high = HexDigit(at[0]);
       const int low = HexDigit(at[1]);
       if ((high | low) < 0) break;
-      data_.push_back(static_cast<std::uint8_t>(high << 4 | low));
+      *out++ = static_cast<std::uint8_t>(high << 4 | low);
       at += 3;
     }
+    data_.resize(static_cast<std::size_t>(out - data_.data()));
     pos_ = static_cast<std::size_t>(at - line_.data());
   }
 

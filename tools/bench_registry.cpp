@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
       return Seconds(saveStart);
     });
   }
+  malloc_trim(0);  // as below: the generated tree is gone
   const std::size_t fileSize = FileSize(file);
   const double writeSeconds = Best([&] { return PlainWriteSeconds(scratch, fileSize); });
   std::printf("file                         %10.1f MB (UTF-16)\n", fileSize / kMB);
@@ -303,8 +304,15 @@ int main(int argc, char** argv) {
     return Seconds(start);
   };
   const double loadSeconds = Best([&] {
-    qv::MemoryRegistry scratchRegistry;
-    return load(scratchRegistry);
+    double seconds = 0;
+    {
+      qv::MemoryRegistry scratchRegistry;
+      seconds = load(scratchRegistry);
+    }
+    // The freed tree's chunks would otherwise be consolidated during the
+    // next timed load: that cost belongs to freeing, not to loading.
+    malloc_trim(0);
+    return seconds;
   });
   const std::size_t residentBefore = ResidentBytes();
   qv::MemoryRegistry loaded;
