@@ -266,10 +266,15 @@ std::size_t FindLineFeed(std::u16string_view text, std::size_t from) {
   return std::u16string_view::npos;
 }
 
-// A key path below a root: names separated by single backslashes.
-bool IsValidKeyPath(std::string_view path) {
-  if (path.empty()) return true;
-  return path.front() != '\\' && path.back() != '\\' && path.find("\\\\") == std::string_view::npos;
+// The key path as the registry reads it: repeated backslashes separate
+// nothing, so regedit creates "A\\\\B\\" as "A\\B".
+void NormaliseKeyPath(std::string_view path, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\\' && (out.empty() || out.back() == '\\')) continue;
+    out += path[i];
+  }
+  if (!out.empty() && out.back() == '\\') out.pop_back();
 }
 
 std::string Ascii(std::u16string_view text) {
@@ -375,10 +380,10 @@ class RegTextParser {
     std::string_view path;
     if (!ParseRegKeyName(keyName_, &root, &path))
       Fail("unknown root key '" + keyName_.substr(0, keyName_.find('\\')) + "'");
-    if (!IsValidKeyPath(path)) Fail("empty key name in '" + keyName_ + "'");
-    if (deletion && path.empty()) Fail("a root key cannot be deleted");
+    NormaliseKeyPath(path, keyPath_);
+    if (deletion && keyPath_.empty()) Fail("a root key cannot be deleted");
     result_.operations.AddKey(deletion ? RegOpKind::DeleteKey : RegOpKind::OpenKey,
-                              lineNumber_, root, path);
+                              lineNumber_, root, keyPath_);
     keyState_ = deletion ? KeyState::Deleted : KeyState::Open;
   }
 
@@ -556,6 +561,7 @@ class RegTextParser {
   // Reused buffers: one value at a time.
   std::u16string units_;
   std::string keyName_;
+  std::string keyPath_;
   std::string valueName_;
   std::vector<std::uint8_t> data_;
 

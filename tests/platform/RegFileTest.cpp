@@ -173,6 +173,9 @@ TEST_F(RegFileTest, ImportsEverySyntaxForm) {
        "Software\\T\\a]b", "s", {reg::kSz, Sz("v")}},
       {"trailing backslash on a key name", "[HKEY_CURRENT_USER\\Software\\T\\]\n\"s\"=\"v\"\n",
        "Software\\T", "s", {reg::kSz, Sz("v")}},
+      {"repeated backslashes separate nothing, as in the registry API",
+       "[HKEY_CURRENT_USER\\\\Software\\\\T\\\\]\n\"s\"=\"v\"\n", "Software\\T", "s",
+       {reg::kSz, Sz("v")}},
       {"non-ASCII key name", "[HKEY_CURRENT_USER\\Software\\Schlüssel Ωμέγα]\n\"s\"=\"v\"\n",
        "Software\\Schlüssel Ωμέγα", "s", {reg::kSz, Sz("v")}},
   };
@@ -303,8 +306,6 @@ TEST_F(RegFileTest, RefusesMalformedFilesNamingFileAndLineAndChangesNothing) {
       {"unterminated key name", Bad("[HKEY_CURRENT_USER\\Software\\T\n"), 9, "unterminated key name"},
       {"unknown root", Bad("[HKEY_NOWHERE\\Software]\n"), 9, "unknown root key 'HKEY_NOWHERE'"},
       {"root that holds nothing", Bad("[HKEY_DYN_DATA\\X]\n"), 9, "unknown root key"},
-      {"empty name inside a key path", Bad("[HKEY_CURRENT_USER\\Software\\\\T]\n"), 9,
-       "empty key name"},
       {"deleting a root", Bad("[-HKEY_CURRENT_USER]\n"), 9, "a root key cannot be deleted"},
       {"value before any key", Utf16File(std::string(kV5) + "\"a\"=\"b\"\n"), 3,
        "value outside a key"},
