@@ -207,7 +207,7 @@ TEST(StartupProgramsCases, ValuesOfOtherKindsEndTheScanWithTheRegistryError) {
 }
 
 TEST_F(StartupPrograms, HugeNamesAndCommandLinesAreTestedLikeAnyOther) {
-  const std::string longName(40000, 'N');
+  const std::string longName(16383, 'N');  // the longest value name Windows takes
   const std::string longFolder = "C:\\" + std::string(30000, 'd');
   bench.Tree().AddFile("C:\\" + std::string(200, 'e') + "\\x.exe");
   RegistryAccessor accessor(FullAccess);
