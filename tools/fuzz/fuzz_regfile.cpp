@@ -1,0 +1,72 @@
+// libFuzzer target: the .reg reader on arbitrary bytes, as a file. Build with
+// -DQUORVANE_FUZZ=ON and clang; run e.g.
+//   fuzz_regfile -dict=tools/fuzz/regfile.dict -max_total_time=600 CORPUS tests/fixtures
+//
+// Besides crashes, hangs and sanitizer findings it checks what the reader and
+// writer promise: a file that parses imports into an empty registry; what it
+// loaded exports and loads back with the same content; a second export is
+// byte for byte the first.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/MemoryRegistry.h"
+#include "platform/RegFile.h"
+#include "platform/RegFileParser.h"
+#include "platform/RegistryDump.h"
+
+namespace {
+
+const std::vector<std::string> kAllRoots = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER",
+                                            "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
+
+std::string Dump(qv::MemoryRegistry& registry) {
+  std::string dump;
+  for (const std::string& root : kAllRoots) {
+    qv::RootKey key = qv::RootKey::CurrentUser;
+    std::string_view path;
+    qv::ParseRegKeyName(root, &key, &path);
+    dump += root + "\n" + qv::DumpRegistryTree(registry, key, path);
+  }
+  return dump;
+}
+
+[[noreturn]] void Broken(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "fuzz_regfile: %s\n%s\n", what, detail.c_str());
+  __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  try {
+    qv::ParseRegText(bytes, "fuzz.reg");
+  } catch (const qv::RegFileError&) {
+    return 0;  // refused before anything was applied
+  }
+
+  qv::MemoryRegistry registry;
+  try {
+    qv::ImportRegText(registry, bytes, "fuzz.reg");
+  } catch (const qv::RegFileError& error) {
+    // Only the registry's own refusals are left: deleting the keys that
+    // HKEY_CLASSES_ROOT lives in.
+    if (std::string(error.what()).find("cannot delete the key") == std::string::npos)
+      Broken("a parsed file failed to import", error.what());
+  }
+
+  const std::string exported = qv::ExportRegText(registry, kAllRoots);
+  qv::MemoryRegistry reloaded;
+  try {
+    qv::ImportRegText(reloaded, exported, "export.reg");
+  } catch (const qv::RegFileError& error) {
+    Broken("our own export does not load", error.what());
+  }
+  if (Dump(reloaded) != Dump(registry))
+    Broken("the export loads with other content", Dump(registry) + "---\n" + Dump(reloaded));
+  if (qv::ExportRegText(reloaded, kAllRoots) != exported) Broken("a second export differs", "");
+  return 0;
+}
