@@ -197,28 +197,26 @@ std::uint32_t Utf16Length(std::string_view text) {
   return static_cast<std::uint32_t>(Utf8ToUtf16(text).size());
 }
 
-// Whether a relative key path splits into names: one trailing backslash is
-// accepted as Windows does; a leading one or an empty name inside is not.
-bool IsValidKeyPath(std::string_view path) {
-  if (path.empty()) return true;
-  if (path.back() == '\\') path.remove_suffix(1);
-  return !path.empty() && path.front() != '\\' && path.back() != '\\' &&
-         path.find("\\\\") == std::string_view::npos;
-}
+// Whether a relative key path can name a key. As the Windows API: a path may
+// not start with a backslash, but repeated backslashes inside it and at its
+// end separate nothing.
+bool IsValidKeyPath(std::string_view path) { return path.empty() || path.front() != '\\'; }
 
-// Calls visit(name) for each name of a valid key path, in order.
+// Calls visit(name) for each name of a valid key path, in order; empty names
+// between repeated backslashes are skipped.
 template <typename Visit>
 bool ForEachKeyName(std::string_view path, Visit visit) {
-  if (path.empty()) return true;
-  if (path.back() == '\\') path.remove_suffix(1);
   std::size_t start = 0;
-  while (start <= path.size()) {
+  while (start < path.size()) {
     const std::size_t end = std::min(path.find('\\', start), path.size());
-    if (!visit(path.substr(start, end - start))) return false;
+    if (end > start && !visit(path.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
 }
+
+// The longest value name the Windows API accepts, in UTF-16 units.
+constexpr std::uint32_t kMaxValueNameLength = 16383;
 
 bool MayWrite(std::uint32_t access) { return (access & reg::kSetValue) != 0; }
 }  // namespace
@@ -290,6 +288,9 @@ KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
 std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access, KeyHandle* result) {
   std::lock_guard lock(mutex_);
+  // RegOpenKeyEx lets a path below HKEY_CLASSES_ROOT start with a backslash.
+  if (base == RootHandle(RootKey::ClassesRoot) && !subKey.empty() && subKey.front() == '\\')
+    subKey.remove_prefix(1);
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(base, &error);
   if (node != nullptr) node = Find(node, subKey, &error);
@@ -344,6 +345,8 @@ std::uint32_t MemoryRegistry::EnumKey(KeyHandle key, std::uint32_t index, std::s
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if (handle != nullptr && (handle->access & reg::kEnumerateSubKeys) == 0) return reg::kAccessDenied;
   if (index >= node->subkeys.size()) return reg::kNoMoreItems;
   *name = node->subkeys[index]->name;
   subkeyHint_ = EnumHint{node, index};
@@ -355,6 +358,8 @@ std::uint32_t MemoryRegistry::EnumValue(KeyHandle key, std::uint32_t index, std:
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if (handle != nullptr && (handle->access & reg::kQueryValue) == 0) return reg::kAccessDenied;
   if (index >= node->values.size()) return reg::kNoMoreItems;
   *name = node->values[index].Name();
   valueHint_ = EnumHint{node, index};
@@ -368,6 +373,8 @@ std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if (handle != nullptr && (handle->access & reg::kQueryValue) == 0) return reg::kAccessDenied;
   std::size_t at = valueHint_.index;
   if (node != valueHint_.node || at >= node->values.size() || node->values[at].Name() != name)
     at = node->FindValue(name);
@@ -388,6 +395,7 @@ std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std
   const Handle* handle = FindHandle(key);
   if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
     return reg::kAccessDenied;
+  if (Utf16Length(name) > kMaxValueNameLength) return reg::kInvalidParameter;
   node->SetValue(name, type, data);
   return reg::kSuccess;
 }

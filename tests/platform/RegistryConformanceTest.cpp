@@ -3,6 +3,7 @@
 // wiped before and after each test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,60 @@ TEST_F(RegistryConformance, CreateMakesMissingParents) {
   EXPECT_TRUE(accessor.Open(Scratch("X\\Y\\Z"), true)) << "create of an existing key opens it";
 }
 
-TEST_F(RegistryConformance, TrailingBackslashNamesTheSameKey) {
-  MakeKey("A");
+struct PathCase {
+  const char* path;  // below HKCU, as the backend receives it
+  std::uint32_t result;
+};
+
+// The API skips repeated separators inside and at the end of a path, but a
+// path that starts with one is malformed, except below HKEY_CLASSES_ROOT.
+TEST_F(RegistryConformance, PathShapesAsTheApiReadsThem) {
+  MakeKey("A\\B");
+  const PathCase cases[] = {
+      {"Software\\QuorvaneTest\\A", reg::kSuccess},
+      {"Software\\QuorvaneTest\\A\\", reg::kSuccess},
+      {"Software\\QuorvaneTest\\A\\\\", reg::kSuccess},
+      {"Software\\QuorvaneTest\\\\A\\\\B", reg::kSuccess},
+      {"software\\quorvanetest\\a\\b", reg::kSuccess},
+      {"\\Software\\QuorvaneTest\\A", reg::kBadPathname},
+      {"Software\\QuorvaneTest\\.\\A", reg::kFileNotFound},
+      {"Software\\QuorvaneTest\\Missing\\A", reg::kFileNotFound},
+  };
+  RegistryBackend& backend = Platform::Registry();
+  for (const PathCase& c : cases) {
+    KeyHandle key = 0;
+    EXPECT_EQ(backend.OpenKey(RootHandle(RootKey::CurrentUser), c.path, reg::kRead, &key), c.result)
+        << c.path;
+    if (key != 0) backend.CloseKey(key);
+  }
   EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("A") + "\\"));
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, "\\" + Scratch("A"))) << "second backslash";
+
+  KeyHandle root = 0;
+  EXPECT_EQ(backend.OpenKey(RootHandle(RootKey::ClassesRoot), "\\", reg::kRead, &root),
+            reg::kSuccess);
+  if (root != 0) backend.CloseKey(root);
+  EXPECT_EQ(backend.CreateKey(RootHandle(RootKey::CurrentUser), "\\Software\\QuorvaneTest\\N",
+                              FullAccess, &root),
+            reg::kBadPathname);
+}
+
+TEST_F(RegistryConformance, RepeatedSeparatorsCreateAndDeleteNoEmptyNames) {
+  RegistryBackend& backend = Platform::Registry();
+  KeyHandle key = 0;
+  ASSERT_EQ(backend.CreateKey(RootHandle(RootKey::CurrentUser),
+                              "Software\\QuorvaneTest\\C\\\\D\\\\", FullAccess, &key),
+            reg::kSuccess);
+  backend.CloseKey(key);
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("C"), false));
+  Names subkeys;
+  accessor.SubkeyNames(subkeys);
+  EXPECT_EQ(subkeys, Names{"D"});
+  EXPECT_EQ(backend.DeleteKey(RootHandle(RootKey::CurrentUser),
+                              "Software\\QuorvaneTest\\C\\\\D\\", FullAccess),
+            reg::kSuccess);
+  EXPECT_EQ(accessor.SubkeyCount(), 0);
 }
 
 TEST_F(RegistryConformance, EnumeratesSubkeysSortedAndValuesInWrittenOrder) {
@@ -116,9 +168,27 @@ TEST_F(RegistryConformance, EnumeratesSubkeysSortedAndValuesInWrittenOrder) {
   Names subkeys, values;
   accessor.SubkeyNames(subkeys);
   accessor.ValueNames(values);
-  EXPECT_EQ(subkeys, (Names{"10", "9", "Alpha", "beta", "gamma", "_under"})) << "upper-cased: _ after Z";
-  EXPECT_EQ(values, (Names{"zeta", "Eta", "", "alpha"}));
+  if (underTest_->EnumeratesAsWindows()) {
+    EXPECT_EQ(subkeys, (Names{"10", "9", "Alpha", "beta", "gamma", "_under"}))
+        << "upper-cased: _ after Z";
+    EXPECT_EQ(values, (Names{"zeta", "Eta", "", "alpha"}));
+  } else {
+    EXPECT_EQ(subkeys, (Names{"10", "9", "_under", "Alpha", "beta", "gamma"}))
+        << "Wine: lower-cased, _ before a";
+    EXPECT_EQ(values, (Names{"", "alpha", "Eta", "zeta"})) << "Wine: sorted by name";
+  }
   EXPECT_EQ(accessor.SubkeyCount(), 6);
+
+  RegistryBackend& backend = Platform::Registry();
+  KeyHandle key = 0;
+  ASSERT_EQ(backend.OpenKey(RootHandle(RootKey::CurrentUser), Scratch("E").substr(1), reg::kRead,
+                            &key),
+            reg::kSuccess);
+  std::string name = "untouched";
+  EXPECT_EQ(backend.EnumKey(key, 6, &name), reg::kNoMoreItems);
+  EXPECT_EQ(backend.EnumValue(key, 4, &name), reg::kNoMoreItems);
+  EXPECT_EQ(name, "untouched");
+  backend.CloseKey(key);
 }
 
 TEST_F(RegistryConformance, NamesCompareWithoutCaseAndKeepTheirCase) {
@@ -313,6 +383,100 @@ TEST_F(RegistryConformance, RefusedDeletionKeepsKeyButRemovesSubkeys) {
   underTest_->AllowDelete(Scratch("Locked").substr(1));
 }
 
+TEST_F(RegistryConformance, HandlesAnswerOnlyWhatTheirRightsAllow) {
+  MakeKey("Rights\\Sub");
+  SetRaw("Rights", "v", reg::kDword, {1, 0, 0, 0});
+  Names subkeys, values;
+
+  RegistryAccessor valuesOnly(reg::kQueryValue);
+  ASSERT_TRUE(valuesOnly.Open(Scratch("Rights"), false));
+  valuesOnly.SubkeyNames(subkeys);
+  valuesOnly.ValueNames(values);
+  EXPECT_TRUE(subkeys.empty()) << "enumerating subkeys needs KEY_ENUMERATE_SUB_KEYS";
+  EXPECT_EQ(values, Names{"v"});
+  EXPECT_EQ(valuesOnly.ReadNumber("v"), 1);
+
+  RegistryAccessor subkeysOnly(reg::kEnumerateSubKeys);
+  ASSERT_TRUE(subkeysOnly.Open(Scratch("Rights"), false));
+  subkeysOnly.SubkeyNames(subkeys);
+  subkeysOnly.ValueNames(values);
+  EXPECT_EQ(subkeys, Names{"Sub"});
+  EXPECT_TRUE(values.empty()) << "reading values needs KEY_QUERY_VALUE";
+  EXPECT_FALSE(subkeysOnly.HasValue("v"));
+  EXPECT_EQ(subkeysOnly.ValueSize("v"), -1);
+  EXPECT_THROW(subkeysOnly.ReadNumber("v"), RegistryError);
+}
+
+TEST_F(RegistryConformance, ValueNamesAreAtMost16383Characters) {
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(Scratch("LongName"), true));
+  const std::string longest(16383, 'v');
+  accessor.WriteNumber(longest, 1);
+  EXPECT_EQ(accessor.ReadNumber(longest), 1);
+  // Counted in UTF-16 units: 8192 two-byte characters are 8192 units, fine.
+  const std::string wide = [] {
+    std::string text;
+    for (int i = 0; i < 8192; ++i) text += "\xC3\xA9";
+    return text;
+  }();
+  EXPECT_NO_THROW(accessor.WriteNumber(wide, 2));
+  EXPECT_THROW(accessor.WriteNumber(longest + "v", 3), RegistryError);
+  Names values;
+  accessor.ValueNames(values);
+  EXPECT_EQ(values.size(), 2u);
+}
+
+TEST_F(RegistryConformance, AKeyDeletedWhileOpenFailsEveryLaterCall) {
+  SetRaw("Gone", "v", reg::kDword, {1, 0, 0, 0});
+  RegistryBackend& backend = Platform::Registry();
+  const KeyHandle root = RootHandle(RootKey::CurrentUser);
+  const std::string path = Scratch("Gone").substr(1);
+  KeyHandle key = 0;
+  ASSERT_EQ(backend.OpenKey(root, path, FullAccess, &key), reg::kSuccess);
+  RegistryAccessor holder(FullAccess);
+  ASSERT_TRUE(holder.Open(Scratch("Gone"), false));
+  ASSERT_EQ(backend.DeleteKey(root, path, FullAccess), reg::kSuccess);
+
+  KeyInfo info;
+  std::string name;
+  std::uint32_t type = 0, size = 0;
+  const std::uint8_t one[] = {1, 0, 0, 0};
+  KeyHandle other = 0;
+  EXPECT_EQ(backend.QueryKeyInfo(key, &info), reg::kKeyDeleted);
+  EXPECT_EQ(backend.EnumKey(key, 0, &name), reg::kKeyDeleted);
+  EXPECT_EQ(backend.EnumValue(key, 0, &name), reg::kKeyDeleted);
+  EXPECT_EQ(backend.QueryValue(key, "v", &type, nullptr, &size), reg::kKeyDeleted);
+  EXPECT_EQ(backend.SetValue(key, "w", reg::kDword, one), reg::kKeyDeleted);
+  EXPECT_EQ(backend.DeleteValue(key, "v"), reg::kKeyDeleted);
+  EXPECT_EQ(backend.OpenKey(key, "", reg::kRead, &other), reg::kKeyDeleted);
+  EXPECT_EQ(backend.CreateKey(key, "Child", FullAccess, &other), reg::kKeyDeleted);
+  EXPECT_EQ(backend.DeleteKey(key, "", FullAccess), reg::kKeyDeleted);
+
+  MakeKey("Gone");
+  EXPECT_EQ(backend.QueryKeyInfo(key, &info), reg::kKeyDeleted) << "a new key of that name is another key";
+  backend.CloseKey(key);
+
+  Names values{"stale"};
+  holder.ValueNames(values);
+  EXPECT_TRUE(values.empty());
+  EXPECT_FALSE(holder.HasValue("v"));
+  EXPECT_THROW(holder.WriteNumber("w", 1), RegistryError);
+  EXPECT_FALSE(holder.Open("Child", true));
+  EXPECT_TRUE(holder.HasOpenKey()) << "the failed open kept the deleted key";
+}
+
+TEST_F(RegistryConformance, DeleteKeyRefusesRootsAndKeysWithSubkeys) {
+  MakeKey("Full\\Inner");
+  RegistryBackend& backend = Platform::Registry();
+  const KeyHandle root = RootHandle(RootKey::CurrentUser);
+  EXPECT_EQ(backend.DeleteKey(root, "", FullAccess), reg::kAccessDenied);
+  EXPECT_EQ(backend.DeleteKey(root, Scratch("Full").substr(1), FullAccess), reg::kAccessDenied);
+  EXPECT_EQ(backend.DeleteKey(root, Scratch("Missing").substr(1), FullAccess), reg::kFileNotFound);
+  EXPECT_EQ(backend.DeleteKey(root, Scratch("Missing\\Deeper").substr(1), FullAccess),
+            reg::kFileNotFound);
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("Full\\Inner")));
+}
+
 TEST_F(RegistryConformance, DeleteSubKeyForcedReportsOnlyAFailedRetry) {
   MakeKey("Parent\\Free");
   DeleteSubKeyForced(RootKey::CurrentUser, Scratch("Parent") + "\\", "Free");
@@ -321,6 +485,17 @@ TEST_F(RegistryConformance, DeleteSubKeyForcedReportsOnlyAFailedRetry) {
 
   DeleteSubKeyForced(RootKey::CurrentUser, Scratch("Missing") + "\\", "Free");
   EXPECT_TRUE(messages_.empty()) << "parent cannot be opened: nothing happens";
+}
+
+TEST_F(RegistryConformance, DeleteSubKeyForcedShowsTheRetrysErrorWhenBothFail) {
+  MakeKey("Parent\\Locked\\Inner");
+  const std::string locked = Scratch("Parent\\Locked").substr(1);
+  if (!underTest_->DenyDelete(locked)) GTEST_SKIP() << "cannot refuse a deletion";
+  DeleteSubKeyForced(RootKey::CurrentUser, Scratch("Parent") + "\\", "Locked");
+  EXPECT_EQ(messages_, std::vector<std::string>{"Access is denied"});
+  EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("Parent\\Locked")));
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, Scratch("Parent\\Locked\\Inner")));
+  underTest_->AllowDelete(locked);
 }
 
 TEST_F(RegistryConformance, DeleteRegistryValueCreatesAMissingKey) {

@@ -87,6 +87,12 @@ bool SetDacl(HKEY key, PACL dacl) {
   return RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
 }
 
+// Wine's ntdll exports its version; Windows' does not.
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 bool DeleteIsRefused(const std::string& path) {
   HKEY probe = nullptr;
   const LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, DELETE, &probe);
@@ -97,6 +103,7 @@ bool DeleteIsRefused(const std::string& path) {
 class Win32BackendUnderTest : public BackendUnderTest {
  public:
   RegistryBackend& Backend() override { return registry_; }
+  bool EnumeratesAsWindows() override { return !RunningUnderWine(); }
 
   bool DenyDelete(const std::string& path) override {
     Key key(path, READ_CONTROL | WRITE_DAC);
@@ -111,7 +118,8 @@ class Win32BackendUnderTest : public BackendUnderTest {
     if (!SetDacl(key.Get(), reinterpret_cast<PACL>(refusing.data()))) return false;
     saved_[path] = std::move(saved);
     if (DeleteIsRefused(path)) return true;
-    AllowDelete(path);  // the registry does not enforce key access lists
+    // Wine grants DELETE on keys whatever their access list says.
+    AllowDelete(path);
     return false;
   }
 
