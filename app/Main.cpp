@@ -1,0 +1,187 @@
+#include "app/Main.h"
+
+#include "app/Pictures.h"
+#include "ui/Application.h"
+
+namespace qv {
+
+namespace {
+constexpr int kClientWidth = 640;
+constexpr int kClientHeight = 417;
+constexpr int kBannerHeight = 89;
+constexpr int kToolbarWidth = 177;
+constexpr int kToolButtonHeight = 46;
+
+struct ToolCaption {
+  ToolButton TMainForm::*button;
+  const char* caption;
+};
+}  // namespace
+
+AboutPage::AboutPage(Control& page)
+    : lblProductName(&page, "lblProductName"),
+      lblProductNameValue(&page, "lblProductNameValue"),
+      lblCompany(&page, "lblCompany"),
+      lnkCompany(&page, "lnkCompany"),
+      lblWebsite(&page, "lblWebsite"),
+      lnkWebsite(&page, "lnkWebsite"),
+      lblSupport(&page, "lblSupport"),
+      lnkSupport(&page, "lnkSupport"),
+      lblBuildNumber(&page, "lblBuildNumber"),
+      lblBuildNumberValue(&page, "lblBuildNumberValue") {
+  const std::pair<Label*, const char*> captions[] = {{&lblProductName, "Product Name:"},
+                                                     {&lblCompany, "Company:"},
+                                                     {&lblWebsite, "Website:"},
+                                                     {&lblSupport, "Support:"},
+                                                     {&lblBuildNumber, "Build Number:"}};
+  Label* values[] = {&lblProductNameValue, &lnkCompany, &lnkWebsite, &lnkSupport,
+                     &lblBuildNumberValue};
+  int top = 40;
+  for (int row = 0; row < 5; ++row) {
+    captions[row].first->SetCaption(captions[row].second);
+    captions[row].first->SetBounds(40, top, 110, 18);
+    values[row]->SetBounds(160, top, 260, 18);
+    top += 30;
+  }
+}
+
+TMainForm::TMainForm(std::string firstParameter)
+    : TRoutinedForm("MainForm"),
+      imgBanner(this, "imgBanner"),
+      MainToolbar(this, "MainToolbar"),
+      toolRegScan(&MainToolbar, "toolRegScan"),
+      toolRegBackup(&MainToolbar, "toolRegBackup"),
+      toolRegRestore(&MainToolbar, "toolRegRestore"),
+      toolOptimize(&MainToolbar, "toolOptimize"),
+      toolSettings(&MainToolbar, "toolSettings"),
+      toolSchedule(&MainToolbar, "toolSchedule"),
+      toolAbout(&MainToolbar, "toolAbout"),
+      MainPage(this, "MainPage"),
+      tabRegScan(&MainPage, "tabRegScan"),
+      tabBackup(&MainPage, "tabBackup"),
+      tabRestore(&MainPage, "tabRestore"),
+      tabSchedule(&MainPage, "tabSchedule"),
+      tabAbout(&MainPage, "tabAbout"),
+      trayIcon(this, "trayIcon"),
+      scan(*this, tabRegScan),
+      about(tabAbout),
+      firstParameter_(std::move(firstParameter)) {
+  SetClientSize(kClientWidth, kClientHeight);
+  SetPosition(FormPosition::ScreenCenter);
+  SetBorder(BorderStyle::Single);
+  SetCaption(kProductName);
+  imgBanner.SetBounds(0, 0, kClientWidth, kBannerHeight);
+  imgBanner.SetPicture(BannerPicture(kClientWidth, kBannerHeight));
+  BuildToolbar();
+  MainPage.SetBounds(kToolbarWidth, kBannerHeight, kClientWidth - kToolbarWidth,
+                     kClientHeight - kBannerHeight);
+  MainPage.SetTabsVisible(false);
+  // The tray icon keeps the window hidden until FormCreate decides to show it.
+  trayIcon.SetIcon(TrayPicture());
+  trayIcon.SetMinimizeToTray(true);
+  trayIcon.SetVisible(true);
+  trayIcon.OnClick = [this] { Show(); };
+  if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(false);
+}
+
+void TMainForm::BuildToolbar() {
+  static const ToolCaption kButtons[] = {
+      {&TMainForm::toolRegScan, "&Scan Registry"},
+      {&TMainForm::toolRegBackup, "Backup Registry"},
+      {&TMainForm::toolRegRestore, "&Restore Registry"},
+      {&TMainForm::toolOptimize, "&Optimize Performance"},
+      {&TMainForm::toolSettings, "User &Settings"},
+      {&TMainForm::toolSchedule, "&Schedule Task"},
+      {&TMainForm::toolAbout, "About"},
+  };
+  DrawToolbarIcons(imlToolbar);
+  MainToolbar.SetOrientation(Orientation::Vertical);
+  MainToolbar.SetBounds(0, kBannerHeight, kToolbarWidth, kClientHeight - kBannerHeight);
+  MainToolbar.SetButtonSize(kToolbarWidth, kToolButtonHeight);
+  MainToolbar.SetImages(&imlToolbar);
+  int index = 0;
+  for (const ToolCaption& entry : kButtons) {
+    ToolButton& button = this->*entry.button;
+    button.SetCaption(entry.caption);
+    button.SetImageIndex(index++);
+  }
+  toolRegScan.OnClick = [this] { toolRegScanClick(); };
+  toolRegBackup.OnClick = [this] { toolRegBackupClick(); };
+  toolRegRestore.OnClick = [this] { toolRegRestoreClick(); };
+  toolOptimize.OnClick = [this] { toolOptimizeClick(); };
+  toolSettings.OnClick = [this] { toolSettingsClick(); };
+  toolSchedule.OnClick = [this] { toolScheduleClick(); };
+  toolAbout.OnClick = [this] { toolAboutClick(); };
+}
+
+void TMainForm::ResetScanState() {
+  activeToolIndex_ = 0;
+  scan.ResetScanState();
+}
+
+void TMainForm::FormCreate() {
+  ResetScanState();
+  // The Optimize caption, the restore flags, the stored schedule and the
+  // backup root-key list are set up here by their pages.
+  toolRegScanClick();
+  SetCaption(kProductName);
+  trayIcon.SetHint(kProductName);
+  about.lblProductNameValue.SetCaption(kProductName);
+  about.lblBuildNumberValue.SetCaption("1.0");
+  about.lnkCompany.SetCaption("Quorvane Software");
+  about.lnkCompany.SetTarget("https://www.quorvane.example/");
+  about.lnkWebsite.SetCaption("www.quorvane.example");
+  about.lnkWebsite.SetTarget("https://www.quorvane.example/");
+  about.lnkSupport.SetCaption("Click Here For Support");
+  about.lnkSupport.SetTarget("https://www.quorvane.example/support");
+  // The message loop shows the window when it starts, unless started hidden.
+  if (firstParameter_ != kAutoStartParameter)
+    if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(true);
+}
+
+void TMainForm::SelectToolButton(int index) {
+  MainToolbar.Button(activeToolIndex_).SetFlat(true);
+  MainToolbar.Button(index).SetFlat(false);
+  activeToolIndex_ = index;
+}
+
+void TMainForm::ShowPage(TabSheet& page) { MainPage.SetActivePage(page); }
+
+void TMainForm::toolRegScanClick() {
+  SelectToolButton(0);
+  ShowPage(tabRegScan);
+  if (scan.lvScanRegItems.Count() == 0) scan.BuildCategoryList();
+}
+
+void TMainForm::toolRegBackupClick() {
+  SelectToolButton(1);
+  ShowPage(tabBackup);
+}
+
+void TMainForm::toolRegRestoreClick() {
+  SelectToolButton(2);
+  ShowPage(tabRestore);
+}
+
+void TMainForm::toolOptimizeClick() { SelectToolButton(3); }
+
+void TMainForm::toolSettingsClick() { SelectToolButton(4); }
+
+void TMainForm::toolScheduleClick() {
+  SelectToolButton(5);
+  ShowPage(tabSchedule);
+}
+
+void TMainForm::toolAboutClick() {
+  SelectToolButton(6);
+  ShowPage(tabAbout);
+}
+
+void TMainForm::AddFinding(const std::string& category, const std::string& location,
+                           const std::string& value, const std::string& cause,
+                           const std::string& priority, std::int32_t& errorCount,
+                           ListItem& scanRow) {
+  scan.AddFinding(category, location, value, cause, priority, errorCount, scanRow);
+}
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+#pragma once
+// The main window: banner, the vertical toolbar with its seven buttons, the
+// pages behind it (tabs hidden) and the tray icon. It is also the form that
+// receives the check routines' findings.
+#include <functional>
+#include <string>
+
+#include "scan/Routines.h"
+#include "scan/ScanPage.h"
+#include "ui/Graphics.h"
+#include "ui/PageControl.h"
+#include "ui/StdControls.h"
+#include "ui/ToolBar.h"
+#include "ui/TrayIcon.h"
+
+namespace qv {
+
+inline constexpr const char* kProductName = "Quorvane";
+inline constexpr const char* kScheduleSwitch = "/Schedule";
+inline constexpr const char* kAutoStartParameter = "/AutoStart";
+
+// The About page's labels.
+struct AboutPage {
+  explicit AboutPage(Control& page);
+  Label lblProductName;
+  Label lblProductNameValue;
+  Label lblCompany;
+  LinkLabel lnkCompany;
+  Label lblWebsite;
+  LinkLabel lnkWebsite;
+  Label lblSupport;
+  LinkLabel lnkSupport;
+  Label lblBuildNumber;
+  Label lblBuildNumberValue;
+};
+
+class TMainForm : public TRoutinedForm {
+ public:
+  // firstParameter: the program's first command-line parameter ("" for none).
+  explicit TMainForm(std::string firstParameter);
+
+  // Runs the creation steps; an error ends them and reaches the error display.
+  void FormCreate();
+
+  void SelectToolButton(int index);
+  int ActiveToolIndex() const { return activeToolIndex_; }
+
+  void toolRegScanClick();
+  void toolRegBackupClick();
+  void toolRegRestoreClick();
+  void toolOptimizeClick();
+  void toolSettingsClick();
+  void toolScheduleClick();
+  void toolAboutClick();
+
+  void AddFinding(const std::string& category, const std::string& location,
+                  const std::string& value, const std::string& cause,
+                  const std::string& priority, std::int32_t& errorCount,
+                  ListItem& scanRow) override;
+
+  Image imgBanner;
+  ImageList imlToolbar{32, 32};
+  ToolBar MainToolbar;
+  ToolButton toolRegScan;
+  ToolButton toolRegBackup;
+  ToolButton toolRegRestore;
+  ToolButton toolOptimize;
+  ToolButton toolSettings;
+  ToolButton toolSchedule;
+  ToolButton toolAbout;
+  PageControl MainPage;
+  TabSheet tabRegScan;
+  TabSheet tabBackup;
+  TabSheet tabRestore;
+  TabSheet tabSchedule;
+  TabSheet tabAbout;
+  TrayIcon trayIcon;
+  ScanPage scan;
+  AboutPage about;
+
+ private:
+  void BuildToolbar();
+  void ShowPage(TabSheet& page);
+  // Steps of the pages that other parts of the program fill in.
+  void ResetScanState();
+
+  std::string firstParameter_;
+  int activeToolIndex_ = 0;
+};
+
+}  // namespace qv
