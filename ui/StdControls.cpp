@@ -169,6 +169,12 @@ void Label::SetTransparent(bool on) {
   Notify(Change::State);
 }
 
+void Label::SetTextColor(std::optional<Color> color) {
+  if (textColor_ == color) return;
+  textColor_ = color;
+  Notify(Change::State);
+}
+
 void Label::Click() {
   if (OnClick) OnClick();
 }

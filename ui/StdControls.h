@@ -10,12 +10,14 @@
 // Click() works whether the control is enabled or not: a disabled native
 // control sends no clicks, and code that clicks on purpose (the scheduler)
 // means it.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Services.h"
 #include "ui/Control.h"
 #include "ui/Form.h"
+#include "ui/Graphics.h"
 
 namespace qv {
 
@@ -151,15 +153,20 @@ class Label : public Control {
   using Control::Control;
   Alignment TextAlignment() const { return alignment_; }
   void SetTextAlignment(Alignment alignment);
-  // Drawn over what lies below it (text on a picture).
+  // Drawn over what lies below it (text on a picture), and above the
+  // controls made before it.
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool on);
+  // The text colour; none for the system's.
+  std::optional<Color> TextColor() const { return textColor_; }
+  void SetTextColor(std::optional<Color> color);
   EventHandler OnClick;
   void Click();
 
  private:
   Alignment alignment_ = Alignment::Left;
   bool transparent_ = false;
+  std::optional<Color> textColor_;
 };
 
 // A label drawn as a link; the program opens Target when it is clicked.

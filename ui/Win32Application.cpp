@@ -90,6 +90,11 @@ void Win32Application::Dispatch(MSG& message) {
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   for (const auto& [form, window] : windows_) {
     if (window->Handle() == root) {
+      if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
+          (GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
+          window->TabFrom(GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+        return;
+      }
       if (IsDialogMessageW(root, &message)) return;
       break;
     }

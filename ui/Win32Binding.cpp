@@ -211,6 +211,12 @@ void FormWindow::CreatePeers(Control& parent, HWND nativeParent) {
     HWND childParent = nativeParent;
     if (peer != nullptr) {
       peer->Create(nativeParent);
+      // As in the models, a later sibling lies over an earlier one (natively
+      // a new child goes under its siblings). Tab moves in model order
+      // instead of z-order: see TabFrom.
+      if (peer->Handle() != nullptr) {
+        SetWindowPos(peer->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
       if (peer->ChildParent() != nullptr) childParent = peer->ChildParent();
       peerOf_[child] = peer.get();
       peers_.push_back(std::move(peer));
@@ -353,6 +359,30 @@ void FormWindow::ClickButtonMarked(bool isDefault) {
 }
 
 void FormWindow::Run(const std::function<void()>& action) { app_.RunGuarded(action); }
+
+bool FormWindow::TabFrom(HWND focused, bool backwards) {
+  std::vector<HWND> stops;
+  int at = -1;
+  for (const auto& peer : peers_) {
+    HWND window = peer->Handle();
+    if (window == nullptr) continue;
+    if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_TABSTOP) != 0 && IsWindowVisible(window) &&
+        IsWindowEnabled(window)) {
+      if (window == focused || IsChild(window, focused)) at = static_cast<int>(stops.size());
+      stops.push_back(window);
+    }
+  }
+  if (stops.empty()) return false;
+  const int count = static_cast<int>(stops.size());
+  int next;
+  if (at < 0) {
+    next = backwards ? count - 1 : 0;
+  } else {
+    next = backwards ? (at + count - 1) % count : (at + 1) % count;
+  }
+  SetFocus(stops[static_cast<std::size_t>(next)]);
+  return true;
+}
 
 bool FormWindow::RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {

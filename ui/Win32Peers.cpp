@@ -371,19 +371,44 @@ class LabelPeer : public Peer {
   LabelPeer(FormWindow& form, Control& model, bool link) : Peer(form, model), link_(link) {}
   Label& Model() const { return *static_cast<Label*>(model_); }
   void Create(HWND parent) override {
-    hwnd_ = CreateNative(WC_STATICW, SS_NOTIFY | AlignmentStyle(),
-                         Model().Transparent() ? WS_EX_TRANSPARENT : 0, parent);
-    if (hwnd_ != nullptr && link_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.LinkFont()), FALSE);
+    hwnd_ = CreateNative(WC_STATICW, SS_NOTIFY | TypeStyle(), 0, parent);
+    if (hwnd_ == nullptr) return;
+    if (link_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.LinkFont()), FALSE);
   }
   HBRUSH CtlColor(HDC dc) override {
-    if (model_ == nullptr || (!link_ && !Model().Transparent())) return nullptr;
-    if (link_) SetTextColor(dc, RGB(0, 0, 204));
-    if (Model().Transparent()) {
-      SetBkMode(dc, TRANSPARENT);
-      return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    }
+    if (model_ == nullptr || (!link_ && !Model().TextColor())) return nullptr;
+    SetTextColor(dc, TextColor());
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return GetSysColorBrush(COLOR_BTNFACE);
+  }
+  // A see-through label draws the pictures made before it under its text
+  // itself: native transparency depends on the order of painting.
+  bool DrawItem(const DRAWITEMSTRUCT& draw) override {
+    if (model_ == nullptr) return false;
+    HDC dc = draw.hDC;
+    RECT area = draw.rcItem;
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    if (const Control* parent = Model().Parent()) {
+      const Bounds own = Model().GetBounds();
+      for (const Control* sibling : parent->Children()) {
+        if (sibling == model_) break;
+        const auto* image = dynamic_cast<const Image*>(sibling);
+        if (image == nullptr || !image->Visible()) continue;
+        const Bounds at = image->GetBounds();
+        const Bitmap& picture = image->Picture();
+        DrawPicture(dc, picture, at.left - own.left, at.top - own.top, image->Stretch() ? at.width : picture.Width(),
+                    image->Stretch() ? at.height : picture.Height(), GetSysColor(COLOR_BTNFACE));
+      }
+    }
+    HGDIOBJ oldFont = SelectObject(dc, link_ ? form_.LinkFont() : form_.Font());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, TextColor());
+    const UINT align = Model().TextAlignment() == Alignment::Right    ? DT_RIGHT
+                       : Model().TextAlignment() == Alignment::Center ? DT_CENTER
+                                                                       : DT_LEFT;
+    DrawTextW(dc, Wide(Model().Caption()).c_str(), -1, &area, align | DT_WORDBREAK);
+    SelectObject(dc, oldFont);
+    return true;
   }
   bool Command(WORD code) override {
     if (code != STN_CLICKED) return false;
@@ -402,26 +427,26 @@ class LabelPeer : public Peer {
     if (hwnd_ == nullptr || model_ == nullptr) return;
     if (change.what == Change::State) {
       LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
-      SetWindowLongPtrW(hwnd_, GWL_STYLE, style | static_cast<LONG_PTR>(AlignmentStyle()));
+      SetWindowLongPtrW(hwnd_, GWL_STYLE, style | static_cast<LONG_PTR>(TypeStyle()));
     }
-    if ((change.what == Change::Caption || change.what == Change::State) && Model().Transparent()) {
-      // Nothing erases below a see-through label: repaint what lies under it.
-      RECT area;
-      GetWindowRect(hwnd_, &area);
-      HWND parent = GetParent(hwnd_);
-      MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
-      RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    }
+    if (change.what == Change::State || change.what == Change::Caption) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
  private:
-  DWORD AlignmentStyle() const {
+  DWORD TypeStyle() const {
+    if (Model().Transparent()) return SS_OWNERDRAW;
     switch (Model().TextAlignment()) {
       case Alignment::Left: return SS_LEFT;
       case Alignment::Right: return SS_RIGHT;
       case Alignment::Center: return SS_CENTER;
     }
     return SS_LEFT;
+  }
+  COLORREF TextColor() const {
+    if (const std::optional<Color> color = Model().TextColor()) {
+      return RGB((*color >> 16) & 0xFF, (*color >> 8) & 0xFF, *color & 0xFF);
+    }
+    return link_ ? RGB(0, 0, 204) : GetSysColor(COLOR_BTNTEXT);
   }
   bool link_;
 };

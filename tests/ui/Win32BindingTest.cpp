@@ -198,6 +198,25 @@ TEST_F(Win32BindingTest, ToolButtonsStackDownAVerticalBar) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(Win32BindingTest, LaterControlsLieOverEarlierOnesAndTabFollowsTheModelOrder) {
+  // The label was made after the list's group: it is above it.
+  bool above = false;
+  HWND group = Native(form_->group);
+  for (HWND w = GetWindow(group, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+    above |= w == Native(form_->label);
+  }
+  EXPECT_TRUE(above);
+  SetForegroundWindow(app_->HandleOf(*form_));
+  SetFocus(Native(form_->start));
+  PostMessageW(Native(form_->start), WM_KEYDOWN, VK_TAB, 0);
+  app_->ProcessMessages();
+  EXPECT_EQ(GetFocus(), Native(form_->check)) << "the control declared next";
+  SetFocus(Native(form_->combo));
+  PostMessageW(Native(form_->combo), WM_KEYDOWN, VK_TAB, 0);
+  app_->ProcessMessages();
+  EXPECT_EQ(GetFocus(), Native(form_->scanButton)) << "past the label and the hidden page, round to the first";
+}
+
 TEST_F(Win32BindingTest, ListRowsChecksAndSelectionAreMirrored) {
   ListView& list = form_->list;
   ListItem& row = list.Add("Shared DLLs");
@@ -335,6 +354,46 @@ TEST_F(Win32BindingTest, AFormGoneTakesItsWindowAlong) {
   form_.reset();
   EXPECT_FALSE(IsWindow(list));
   EXPECT_FALSE(IsWindow(main));
+}
+
+class BannerForm : public Form {
+ public:
+  BannerForm() : Form("fmBanner") {
+    SetClientSize(200, 60);
+    banner.SetBounds(0, 0, 200, 60);
+    banner.SetPicture(Bitmap(200, 60, Rgb(200, 0, 0)));
+    title.SetBounds(10, 10, 150, 30);
+    title.SetTransparent(true);
+    title.SetTextColor(Rgb(0, 0, 0));
+    title.SetCaption("WWWWWWWWWW");
+  }
+  Image banner{this, "imgBanner"};
+  Label title{this, "lblTitle"};
+};
+
+TEST_F(Win32BindingTest, ASeeThroughLabelShowsThePictureBelowItsText) {
+  BannerForm form;
+  form.Show();
+  app_->ProcessMessagesUntil([] { return false; }, milliseconds(200));
+  HWND label = app_->WindowOf(form)->PeerOf(&form.title)->Handle();
+  HWND image = app_->WindowOf(form)->PeerOf(&form.banner)->Handle();
+  ASSERT_TRUE(IsWindowVisible(label));
+  // Above the picture: found when walking up the z-order from the picture.
+  bool above = false;
+  for (HWND w = GetWindow(image, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) above |= w == label;
+  EXPECT_TRUE(above);
+  HDC dc = GetDC(label);
+  int red = 0, dark = 0;
+  for (int x = 0; x < 150; x += 2) {
+    for (int y = 0; y < 30; y += 2) {
+      const COLORREF pixel = GetPixel(dc, x, y);
+      if (pixel == RGB(200, 0, 0)) ++red;
+      if (GetRValue(pixel) < 60 && GetGValue(pixel) < 60 && GetBValue(pixel) < 60) ++dark;
+    }
+  }
+  ReleaseDC(label, dc);
+  EXPECT_GT(red, 100) << "the picture shows through";
+  EXPECT_GT(dark, 5) << "the text is drawn";
 }
 
 TEST(MessageBoxStyles, IconAndButtonsByKind) {
