@@ -1,5 +1,6 @@
 #include "checks/RoutineTable.h"
 
+#include "checks/rSharedDLLs.h"
 #include "checks/rStartupPrograms.h"
 
 // One include and one line per check routine, at the routine's fixed place.
@@ -8,6 +9,7 @@ namespace qv {
 
 RoutineTable ProgramRoutineTable() {
   RoutineTable table;
+  table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   return table;
 }

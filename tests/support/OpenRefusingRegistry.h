@@ -1,0 +1,88 @@
+#pragma once
+// Keys that cannot be opened, for the check-routine bench: a pass-through over
+// the bench's MemoryRegistry, installed as the platform's registry for its
+// lifetime, that refuses to open chosen keys with access denied (the one
+// failure MemoryRegistry cannot produce by itself). Declare it after the
+// bench so it goes first:
+//
+//   test::CheckFixture bench;
+//   test::OpenRefusingRegistry refusing(bench.Registry());
+//   refusing.RefuseOpen(RootKey::LocalMachine, "\\SOFTWARE\\X");
+//
+// A key is refused when it is named from its root (every "\..." path is);
+// the same key reached relative to an open parent still opens.
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/MemoryRegistry.h"
+#include "platform/Platform.h"
+#include "platform/TextEncoding.h"
+
+namespace qv::test {
+
+class OpenRefusingRegistry : public RegistryBackend {
+ public:
+  explicit OpenRefusingRegistry(MemoryRegistry& memory)
+      : memory_(memory), platform_(WithThisRegistry()) {}
+
+  // keyPath with or without its leading backslash.
+  void RefuseOpen(RootKey root, std::string_view keyPath) {
+    if (keyPath.starts_with('\\')) keyPath.remove_prefix(1);
+    refused_.insert(Id(RootHandle(root), keyPath));
+  }
+
+  std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                        KeyHandle* result) override {
+    if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
+    return memory_.OpenKey(base, subKey, access, result);
+  }
+  std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                          KeyHandle* result) override {
+    if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
+    return memory_.CreateKey(base, subKey, access, result);
+  }
+  void CloseKey(KeyHandle key) override { memory_.CloseKey(key); }
+  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override {
+    return memory_.QueryKeyInfo(key, info);
+  }
+  std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override {
+    return memory_.EnumKey(key, index, name);
+  }
+  std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override {
+    return memory_.EnumValue(key, index, name);
+  }
+  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
+                           std::vector<std::uint8_t>* data, std::uint32_t* size) override {
+    return memory_.QueryValue(key, name, type, data, size);
+  }
+  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                         std::span<const std::uint8_t> data) override {
+    return memory_.SetValue(key, name, type, data);
+  }
+  std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override {
+    return memory_.DeleteKey(base, subKey, access);
+  }
+  std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override {
+    return memory_.DeleteValue(key, name);
+  }
+  void TakeOwnership(RootKey root, std::string_view path) override {
+    memory_.TakeOwnership(root, path);
+  }
+
+ private:
+  PlatformServices WithThisRegistry() {
+    PlatformServices services = Platform::Services();
+    services.registry = this;
+    return services;
+  }
+  static std::string Id(KeyHandle base, std::string_view path) {
+    return std::to_string(base) + ":" + AsciiUpper(path);
+  }
+
+  MemoryRegistry& memory_;
+  std::set<std::string> refused_;
+  ScopedPlatform platform_;
+};
+
+}  // namespace qv::test
