@@ -1,5 +1,6 @@
 #include "checks/RoutineTable.h"
 
+#include "checks/rProgramShortcuts.h"
 #include "checks/rSharedDLLs.h"
 #include "checks/rStartupPrograms.h"
 
@@ -9,6 +10,7 @@ namespace qv {
 
 RoutineTable ProgramRoutineTable() {
   RoutineTable table;
+  table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   return table;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/ShellLink.h"
 #include "platform/TextEncoding.h"
 
 namespace qv {
@@ -35,8 +36,10 @@ std::string MappedShell::FileTypeName(std::string_view path) {
   return extension + " File";
 }
 
-// Reading shell-link files belongs to the shortcut support, which comes later.
-std::string MappedShell::ShortcutTarget(std::string_view) { return ""; }
+std::string MappedShell::ShortcutTarget(std::string_view linkPath) {
+  const std::optional<std::string> bytes = files_.ReadFile(linkPath);
+  return bytes ? ShellLinkTargetPath(*bytes) : "";
+}
 
 bool MappedShell::DeleteWithUndo(std::string_view path) {
   const std::string full = files_.FullPath(path);

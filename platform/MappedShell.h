@@ -1,8 +1,9 @@
 #pragma once
 // The shell over a MappedFileSystem: type names as Explorer gives them for
-// files that exist, deletion with undo into the drive's "$Recycle.Bin"
-// folder, and the interactive services (Explorer windows, the folder chooser)
-// recorded and answered as set up by the caller.
+// files that exist, shortcut targets read from the link files themselves,
+// deletion with undo into the drive's "$Recycle.Bin" folder, and the
+// interactive services (Explorer windows, the folder chooser) recorded and
+// answered as set up by the caller.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class MappedShell : public Shell {
   // folder, "XYZ File" for another extension, "File" without one; "" when
   // nothing of that path exists (the shell then has no answer either).
   std::string FileTypeName(std::string_view path) override;
+  // Parses the link file itself (platform/ShellLink.h); "" when it is missing
+  // or not a link with a path.
   std::string ShortcutTarget(std::string_view linkPath) override;
   // Moves the file or folder into <drive>:\$Recycle.Bin (made when missing),
   // renaming it "name (2)", "name (3)", ... when the bin already holds one of

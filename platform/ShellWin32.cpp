@@ -1,11 +1,15 @@
-// Shell services over shell32: type names, deletion to the Recycle Bin,
-// Explorer windows and the folder chooser.
+// Shell services over shell32: type names, shortcut targets through the
+// shell-link object, deletion to the Recycle Bin, Explorer windows and the
+// folder chooser.
 #include "platform/Win32Api.h"
 // Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cwchar>
 
 namespace qv {
 
@@ -16,8 +20,55 @@ std::string Win32Shell::FileTypeName(std::string_view path) {
   return Narrow(info.szTypeName);
 }
 
-// Reading shell links (IShellLinkW) belongs to the shortcut support, which comes later.
-std::string Win32Shell::ShortcutTarget(std::string_view) { return ""; }
+namespace {
+
+// The shell-link object and its interfaces, named here so no GUID library
+// is needed.
+constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// The longest path Windows names, with its terminator: a target cut to
+// MAX_PATH would name a file that is not there.
+constexpr int kLongestPath = 32768;
+
+// Releases a COM interface at the end of its scope.
+template <typename Interface>
+class ComRef {
+ public:
+  ComRef() = default;
+  ~ComRef() {
+    if (pointer_ != nullptr) pointer_->Release();
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  Interface* operator->() const { return pointer_; }
+  void** Out() { return reinterpret_cast<void**>(&pointer_); }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+}  // namespace
+
+// COM must be initialised on the calling thread (ComApartment); without it
+// the object cannot be created and the answer is "".
+std::string Win32Shell::ShortcutTarget(std::string_view linkPath) {
+  if (linkPath.empty() || !IsApiText(linkPath)) return "";
+  ComRef<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW, link.Out())))
+    return "";
+  ComRef<IPersistFile> file;
+  if (FAILED(link->QueryInterface(kPersistFile, file.Out()))) return "";
+  // A link that does not load leaves the object empty, and GetPath then
+  // gives nothing: the result of Load needs no test of its own.
+  file->Load(Wide(linkPath).c_str(), STGM_READ);
+  std::wstring target(kLongestPath, L'\0');
+  WIN32_FIND_DATAW found{};
+  if (FAILED(link->GetPath(target.data(), kLongestPath, &found, SLGP_UNCPRIORITY))) return "";
+  target.resize(wcsnlen(target.c_str(), kLongestPath));
+  return Narrow(target);
+}
 
 bool Win32Shell::DeleteWithUndo(std::string_view path) {
   if (path.empty() || !IsApiText(path)) return false;

@@ -19,6 +19,12 @@ void BenchForm::AddFinding(const std::string& category, const std::string& locat
   RecordFinding(findings, category, location, value, cause, priority, errorCount, scanRow);
 }
 
+namespace {
+bool IsDrivePath(std::string_view location) {
+  return location.size() >= 3 && location[1] == ':' && location[2] == '\\';
+}
+}  // namespace
+
 CheckFixture::CheckFixture() {
   app_.AddProcessMessagesHook([this](int count) {
     if (stopAt_ != 0 && count == stopAt_) form_.StopRequested = true;
@@ -92,7 +98,12 @@ std::vector<std::vector<std::string>> CheckFixture::FindingColumns() const {
 void CheckFixture::Fix(int findingIndex) {
   ListItem& row = form_.findings.Item(findingIndex);
   const Finding finding = FindingOfRow(row);
-  const auto arguments = FixArgumentsOf(finding.location);
+  auto arguments = FixArgumentsOf(finding.location);
+  // A file's path (C:\...) reaches its routine's Fix too, with registry
+  // arguments that routine does not read.
+  if (!arguments && IsDrivePath(finding.location))
+    arguments = FixArguments{RootKey::CurrentUser, ParentKeyOfLocation(finding.location) + "\\",
+                             LastKeyComponent(finding.location)};
   if (!arguments) throw std::logic_error("finding without a root word: " + finding.location);
   finding.routine->Fix(row, finding.location, arguments->rootKey, arguments->keyPath,
                        arguments->name);

@@ -73,7 +73,8 @@ class CheckFixture {
   // Each finding as its five columns {category, location, value, cause,
   // priority}, in the list's order: whole findings compare (and print) at once.
   std::vector<std::vector<std::string>> FindingColumns() const;
-  // Calls Fix of the finding's routine with the arguments its location gives.
+  // Calls Fix of the finding's routine with the arguments its location gives
+  // (for a file path, the registry arguments are placeholders).
   void Fix(int findingIndex);
 
   // Registry inspection helpers (paths with a leading backslash).

@@ -1,0 +1,36 @@
+#pragma once
+// Program Shortcuts: shortcut files in the folders of the Shortcut settings
+// whose target is gone. It walks folders, not registry keys; a finding's
+// location is the shortcut file's own path, and the repair moves that file
+// to the Recycle Bin.
+#include <string>
+
+#include "scan/Routines.h"
+
+namespace qv {
+
+class TRoutineProgramShortcuts : public TRoutine {
+ public:
+  std::string CategoryName() const override;
+  std::string Description() const override;
+  // Searches every folder whose Shortcut settings value is the number 1, in
+  // the order the registry lists them. A value of another type raises
+  // RegistryError. The ignore list is not consulted.
+  void Scan(ListItem& scanRow) override;
+  // Moves the file named by the finding row's "Location" to the Recycle Bin,
+  // so the user can restore it; the registry arguments are not used. A
+  // failure is not reported.
+  void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
+           const std::string& keyPath, const std::string& name) override;
+
+ private:
+  // Depth first, in the file system's order. A stop requested before the
+  // end of a shortcut's test ends this folder only: the parent goes on up to
+  // its own next shortcut.
+  void ScanShortcutFolder(ListItem& scanRow, const std::string& folder);
+  // Tests one file; false when it is not a shortcut.
+  bool CheckShortcutFile(ListItem& scanRow, const std::string& path);
+  bool StopRequested() const;
+};
+
+}  // namespace qv
