@@ -1,0 +1,115 @@
+// quorvane-cli as its callers use it: a .reg snapshot and a host folder for
+// drive C:, findings on standard output, messages on standard error.
+#include "tools/cli/CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace qv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qv-cli-test-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "drive-c" / "Program Files" / "App");
+    std::ofstream(root_ / "drive-c" / "Program Files" / "App" / "app.exe") << "MZ";
+    Write("machine.reg",
+          "Windows Registry Editor Version 5.00\r\n\r\n"
+          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+          "\"Healthy\"=\"\\\"C:\\\\Program Files\\\\App\\\\app.exe\\\" /tray\"\r\n"
+          "\"Broken\"=\"C:\\\\Gone\\\\gone.exe -min\"\r\n");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Writes a version 5 .reg file (UTF-16LE with BOM) from ASCII text.
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream file(root_ / name, std::ios::binary);
+    file << "\xFF\xFE";
+    for (char c : text) file << c << '\0';
+    return (root_ / name).string();
+  }
+  int Cli(std::vector<std::string> arguments) {
+    out_.str("");
+    err_.str("");
+    return RunCli(arguments, out_, err_);
+  }
+  std::string File(const std::string& name) { return (root_ / name).string(); }
+  std::string DriveC() { return "C=" + (root_ / "drive-c").string(); }
+
+  fs::path root_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(CliTest, ScanPrintsOneTabSeparatedLinePerFinding) {
+  EXPECT_EQ(Cli({"scan", "--registry", File("machine.reg"), "--drive", DriveC(), "--categories",
+                 "Startup Programs"}),
+            0);
+  EXPECT_EQ(out_.str(),
+            "Startup Programs\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Broken\t"
+            "c:\\gone\\gone.exe\tInvalid path\tHigh\n");
+  EXPECT_NE(err_.str().find("The registry scanning has finished!"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ / "drive-c" / "Program Files" / "Quorvane"))
+      << "logs and undo files stay out of the examined tree";
+}
+
+TEST_F(CliTest, RepairRemovesTheFindingAndExportsEveryRoot) {
+  ASSERT_EQ(Cli({"repair", "--registry", File("machine.reg"), "--drive", DriveC(), "--categories",
+                 "Startup Programs", "--export", File("out.reg")}),
+            0);
+  std::ifstream file(File("out.reg"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text;  // the ASCII of the UTF-16 export
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00", 0), 0u);
+  EXPECT_NE(text.find("\"Healthy\"="), std::string::npos);
+  EXPECT_EQ(text.find("\"Broken\"="), std::string::npos);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Quorvane\\Custom Scan]"), std::string::npos)
+      << "the first run's settings are part of the registry";
+  EXPECT_NE(err_.str().find("1 finding was repaired."), std::string::npos) << err_.str();
+}
+
+TEST_F(CliTest, BadUsageAndBadFilesExitWithTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"clean"}, "unknown command \"clean\""},
+      {{"scan", "--frobnicate"}, "unknown option \"--frobnicate\""},
+      {{"scan", "--registry"}, "--registry needs a value"},
+      {{"scan", "--drive", "CC=/tmp"}, "--drive needs L=DIR"},
+      {{"scan", "--env", "=x"}, "--env needs NAME=VALUE"},
+      {{"scan", "--windows-version", "2.10"}, "--windows-version needs P.MAJOR.MINOR"},
+      {{"scan", "--windows-version", "2.x.0"}, "--windows-version needs P.MAJOR.MINOR"},
+      {{"repair"}, "repair needs --export OUT.reg"},
+      {{"scan", "--export", "x.reg"}, "unknown option \"--export\""},
+      {{"scan", "--categories", "Startup Programs,Nonsense"}, "unknown category \"Nonsense\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cli(c.arguments), 2) << c.message;
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+TEST_F(CliTest, UnreadableOrMalformedRegistryFileNamesFileAndLine) {
+  EXPECT_EQ(Cli({"scan", "--registry", File("missing.reg")}), 2);
+  EXPECT_NE(err_.str().find("missing.reg"), std::string::npos) << err_.str();
+  const std::string bad = Write("bad.reg",
+                                "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\X]\r\n"
+                                "\"unterminated=\"x\r\n");
+  EXPECT_EQ(Cli({"scan", "--registry", bad}), 2);
+  EXPECT_NE(err_.str().find("bad.reg, line 4"), std::string::npos) << err_.str();
+}
+
+}  // namespace
+}  // namespace qv::cli
