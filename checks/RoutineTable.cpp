@@ -2,6 +2,7 @@
 
 #include "checks/rProgramShortcuts.h"
 #include "checks/rSharedDLLs.h"
+#include "checks/rAppPath.h"
 #include "checks/rStartupPrograms.h"
 
 // One include and one line per check routine, at the routine's fixed place.
@@ -12,6 +13,7 @@ RoutineTable ProgramRoutineTable() {
   RoutineTable table;
   table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
+  table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   return table;
 }
