@@ -4,6 +4,7 @@
 #include "checks/rSharedDLLs.h"
 #include "checks/rAppPath.h"
 #include "checks/rStartupPrograms.h"
+#include "checks/rUninstall.h"
 
 // One include and one line per check routine, at the routine's fixed place.
 
@@ -15,6 +16,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
+  table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
   return table;
 }
 
