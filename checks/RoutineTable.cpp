@@ -5,6 +5,7 @@
 #include "checks/rAppPath.h"
 #include "checks/rStartupPrograms.h"
 #include "checks/rUninstall.h"
+#include "checks/rWindowsService.h"
 
 // One include and one line per check routine, at the routine's fixed place.
 
@@ -17,6 +18,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
+  table[RoutineSlot::WindowsService] = MakeRoutine<TRoutineWindowsService>;
   return table;
 }
 
