@@ -3,6 +3,7 @@
 #include "checks/rProgramShortcuts.h"
 #include "checks/rSharedDLLs.h"
 #include "checks/rAppPath.h"
+#include "checks/rShellExtensions.h"
 #include "checks/rStartupPrograms.h"
 #include "checks/rUninstall.h"
 #include "checks/rWindowsService.h"
@@ -16,6 +17,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
+  table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
   table[RoutineSlot::WindowsService] = MakeRoutine<TRoutineWindowsService>;
