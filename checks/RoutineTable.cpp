@@ -4,6 +4,7 @@
 #include "checks/rSharedDLLs.h"
 #include "checks/rAppPath.h"
 #include "checks/rShellExtensions.h"
+#include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
 #include "checks/rUninstall.h"
 #include "checks/rWindowsService.h"
@@ -18,6 +19,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
+  table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
   table[RoutineSlot::WindowsService] = MakeRoutine<TRoutineWindowsService>;
