@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/Pictures.h"
+#include "backup/SystemRestore.h"
 #include "ui/Application.h"
 
 namespace qv {
@@ -81,6 +82,7 @@ TMainForm::TMainForm(std::string firstParameter)
   trayIcon.SetMinimizeToTray(true);
   trayIcon.SetVisible(true);
   trayIcon.OnClick = [this] { Show(); };
+  scan.OnRequestRestorePoint = [] { CreateSystemRestorePoint(nullptr); };
   if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(false);
 }
 

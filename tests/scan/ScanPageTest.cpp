@@ -267,6 +267,23 @@ TEST_F(ScanPageTest, RepairFixesCheckedFindingsKeepsTheRestAndWritesTheUndoFile)
   EXPECT_TRUE(ValueExists("\\Software\\Test\\A", "three"));
 }
 
+TEST_F(ScanPageTest, RestorePointIsRequestedBeforeTheFirstFixOnlyWhenSet) {
+  Page().BuildCategoryList();
+  Page().btnStartScanClick();
+  std::vector<bool> valuePresentAtRequest;
+  Page().OnRequestRestorePoint = [&] {
+    valuePresentAtRequest.push_back(ValueExists("\\Software\\Test\\B", "four"));
+  };
+  Page().btnRepairClick();
+  EXPECT_TRUE(valuePresentAtRequest.empty()) << "Create SRP is 0";
+
+  Load("[HKEY_CURRENT_USER\\Software\\Quorvane\\General]\r\n\"Create SRP\"=dword:00000001\r\n"
+       "[HKEY_CURRENT_USER\\Software\\Test\\B]\r\n\"four\"=\"bad again\"\r\n");
+  Page().btnStartScanClick();
+  Page().btnRepairClick();
+  EXPECT_EQ(valuePresentAtRequest, std::vector<bool>{true}) << "once, before anything is deleted";
+}
+
 TEST_F(ScanPageTest, RepairTwiceInOneSecondGetsItsOwnFolder) {
   Page().BuildCategoryList();
   Page().btnStartScanClick();

@@ -1,0 +1,22 @@
+#include "backup/SystemRestore.h"
+
+#include "platform/Folders.h"
+#include "platform/Platform.h"
+#include "platform/Services.h"
+#include "platform/uUtils.h"
+
+namespace qv {
+
+std::string SystemRestoreCompanionPath() {
+  const std::string program = Platform::Files().ProgramPath();
+  const std::size_t slash = program.rfind('\\');
+  const std::string folder = slash == std::string::npos ? "" : program.substr(0, slash);
+  return WithTrailingBackslash(folder) + kSystemRestoreCompanion;
+}
+
+void CreateSystemRestorePoint(void* ownerWindow) {
+  if (!Platform::Files().FileExists(SystemDirectory() + kSystemRestoreClient)) return;
+  ShellRunAndWait(ownerWindow, SystemRestoreCompanionPath());
+}
+
+}  // namespace qv
