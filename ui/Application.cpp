@@ -15,6 +15,13 @@ Application::Application() : uiThread_(std::this_thread::get_id()) {
   if (!current.compare_exchange_strong(expected, this)) {
     throw std::logic_error("an application exists already");
   }
+  // The registry layer's plain box goes through the application, unless the
+  // caller (a test) installed its own.
+  if (!Platform::Services().showPlainMessage) {
+    PlatformServices services = Platform::Services();
+    services.showPlainMessage = PlainMessageDisplay();
+    Platform::Install(services);
+  }
 }
 
 Application::~Application() {

@@ -39,6 +39,8 @@ using TimerId = int;
 class Application {
  public:
   // Becomes Current(); throws std::logic_error when another one exists.
+  // Installs PlainMessageDisplay() as the platform's plain message box when
+  // none is installed.
   Application();
   virtual ~Application();
   Application(const Application&) = delete;

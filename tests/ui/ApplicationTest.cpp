@@ -68,13 +68,24 @@ TEST_F(ApplicationTest, AnErrorEscapingAHandlerIsShownWithTitleErrorIconAndOk) {
   EXPECT_EQ(app_.MessageBoxes()[1].kind, MessageKind::Error) << "anything thrown is shown";
 }
 
-TEST_F(ApplicationTest, ThePlatformsPlainBoxGoesThroughTheApplication) {
-  ScopedPlatform platform{PlatformServices{.showPlainMessage = Application::PlainMessageDisplay()}};
-  Platform::ShowPlainMessage("Access is denied.\r\n");
-  ASSERT_EQ(app_.MessageBoxes().size(), 1u);
-  EXPECT_EQ(app_.MessageBoxes()[0].text, "Access is denied.\r\n") << "no full stop rule";
-  EXPECT_EQ(app_.MessageBoxes()[0].caption, "Quorvane");
-  EXPECT_EQ(app_.MessageBoxes()[0].kind, MessageKind::Plain);
+TEST(PlainMessages, TheApplicationInstallsThePlatformsPlainBoxUnlessOneIsThere) {
+  ScopedPlatform none{PlatformServices{}};
+  {
+    HeadlessApplication app;
+    app.SetTitle("Quorvane");
+    Platform::ShowPlainMessage("Access is denied.\r\n");
+    ASSERT_EQ(app.MessageBoxes().size(), 1u);
+    EXPECT_EQ(app.MessageBoxes()[0].text, "Access is denied.\r\n") << "no full stop rule";
+    EXPECT_EQ(app.MessageBoxes()[0].caption, "Quorvane");
+    EXPECT_EQ(app.MessageBoxes()[0].kind, MessageKind::Plain);
+  }
+  EXPECT_THROW(Platform::ShowPlainMessage("x"), std::logic_error) << "no application to show it";
+  Texts own;
+  ScopedPlatform mine{PlatformServices{.showPlainMessage = [&](const std::string& text) { own.push_back(text); }}};
+  HeadlessApplication app;
+  Platform::ShowPlainMessage("kept");
+  EXPECT_EQ(own, Texts{"kept"});
+  EXPECT_TRUE(app.MessageBoxes().empty());
 }
 
 TEST_F(ApplicationTest, MessageBoxesFollowTheScriptThenTheDefaults) {
