@@ -7,6 +7,7 @@
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
 #include "checks/rUninstall.h"
+#include "checks/rMUI.h"
 #include "checks/rWindowsService.h"
 
 // One include and one line per check routine, at the routine's fixed place.
@@ -22,6 +23,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
+  table[RoutineSlot::MUI] = MakeRoutine<TRoutineMUI>;
   table[RoutineSlot::WindowsService] = MakeRoutine<TRoutineWindowsService>;
   return table;
 }

@@ -1,0 +1,23 @@
+#pragma once
+// MUI cache: value names of the current user's MUI cache whose file is gone.
+#include <string>
+
+#include "scan/Routines.h"
+
+namespace qv {
+
+class TRoutineMUI : public TRoutine {
+ public:
+  std::string CategoryName() const override;
+  std::string Description() const override;
+  void Scan(ListItem& scanRow) override;
+  // Deletes the value the finding's "Value" column names from the key its
+  // "Location" column names (the location names the key, not the value).
+  void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
+           const std::string& keyPath, const std::string& name) override;
+
+ private:
+  void ScanMuiCacheKey(ListItem& scanRow, const std::string& keyPath);
+};
+
+}  // namespace qv
