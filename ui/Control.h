@@ -79,7 +79,7 @@ class Control {
   void SetBounds(const qv::Bounds& bounds);
   void SetBounds(int left, int top, int width, int height) { SetBounds({left, top, width, height}); }
 
-  // Tool tip / hint text; empty for none.
+  // Hint text; empty for none. The Win32 binding shows it for the tray icon.
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
 

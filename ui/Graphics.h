@@ -43,6 +43,8 @@ class Bitmap {
   std::vector<Color> pixels_;
 };
 
+// A form's native window copies an image list when it first needs it: fill
+// the list before the form is first shown.
 class ImageList {
  public:
   ImageList(int width, int height);

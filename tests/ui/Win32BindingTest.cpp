@@ -341,6 +341,32 @@ TEST_F(Win32BindingTest, ModalFormsDisableTheirOwnerUntilClosed) {
   EXPECT_EQ(dialog.ShowModal(), ModalResult::Cancel) << "the close box";
 }
 
+class TrayForm : public Form {
+ public:
+  TrayForm() : Form("fmTray") {
+    SetClientSize(200, 100);
+    tray.SetHint("Quorvane");
+    tray.SetMinimizeToTray(true);
+    tray.SetVisible(true);
+  }
+  TrayIcon tray{this, "TrayIcon"};
+};
+
+TEST_F(Win32BindingTest, MinimisingToTheTrayHidesTheFormAndAClickBringsItBack) {
+  TrayForm form;
+  int clicks = 0;
+  form.tray.OnClick = [&] { ++clicks; };
+  form.Show();
+  HWND window = app_->HandleOf(form);
+  SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsWindowVisible(window));
+  SendMessageW(window, win32::FormWindow::kTrayMessage, 1, WM_LBUTTONUP);
+  EXPECT_TRUE(form.Visible());
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(Win32BindingTest, ClosingTheMainWindowEndsTheRun) {
   PostMessageW(app_->HandleOf(*form_), WM_CLOSE, 0, 0);
   app_->Run(*form_);
