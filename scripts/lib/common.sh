@@ -19,7 +19,7 @@ install_packages() {
 # to one CPU (registry calls are round trips to wineserver; sharing a CPU
 # makes them several times faster).
 wine_env() {
-  export WINEPREFIX="$1/wineprefix"
+  export WINEPREFIX="$(cd "$1" && pwd)/wineprefix"  # Wine takes absolute paths only
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64

@@ -205,6 +205,14 @@ TEST_F(RegistryConformance, NamesCompareWithoutCaseAndKeepTheirCase) {
   Names subkeys;
   accessor.SubkeyNames(subkeys);
   EXPECT_EQ(subkeys, Names{"MixedCase"});
+
+  // Beyond ASCII too: É and é, Ж and ж are the same letter.
+  MakeKey("\xC3\x89mile");
+  SetRaw("\xC3\x89mile", "\xD0\x96", reg::kDword, {9, 0, 0, 0});
+  ASSERT_TRUE(accessor.Open(Scratch("\xC3\xA9MILE"), false));
+  EXPECT_EQ(accessor.ReadNumber("\xD0\xB6"), 9);
+  accessor.ValueNames(values);
+  EXPECT_EQ(values, Names{"\xD0\x96"});
 }
 
 TEST_F(RegistryConformance, NoOpenKeyGivesEmptyResults) {
