@@ -71,6 +71,41 @@ class KeySecurity {
   std::vector<BYTE> descriptor_;
 };
 
+// The attributes of SeTakeOwnershipPrivilege in the process token; 0xFFFFFFFF
+// when the token does not hold it.
+DWORD TakeOwnershipPrivilegeState() {
+  HANDLE token = nullptr;
+  LUID luid{};
+  DWORD state = 0xFFFFFFFF;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return state;
+  LookupPrivilegeValueW(nullptr, SE_TAKE_OWNERSHIP_NAME, &luid);
+  std::vector<BYTE> buffer(4096);
+  DWORD size = 0;
+  if (GetTokenInformation(token, TokenPrivileges, buffer.data(), static_cast<DWORD>(buffer.size()),
+                          &size)) {
+    const auto* privileges = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+      const LUID& held = privileges->Privileges[i].Luid;
+      if (held.LowPart == luid.LowPart && held.HighPart == luid.HighPart)
+        state = privileges->Privileges[i].Attributes;
+    }
+  }
+  CloseHandle(token);
+  return state;
+}
+
+bool SetDacl(const std::string& path, PACL dacl) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+    return false;
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);
+  const LONG rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
 bool SetOwner(const std::string& path, std::vector<BYTE>& sid) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, WRITE_OWNER, &key) != ERROR_SUCCESS)
@@ -118,8 +153,12 @@ TEST_F(RegistryWin32, TakeKeyOwnershipMakesTheUserOwnerAndAppendsFullAccess) {
   ASSERT_FALSE(before.OwnedBy(user));
   ASSERT_NE(before.Dacl(), nullptr);
   const DWORD entriesBefore = before.Dacl()->AceCount;
+  const DWORD privilegeBefore = TakeOwnershipPrivilegeState();
+  ASSERT_NE(privilegeBefore, 0xFFFFFFFFu) << "the token holds the privilege";
 
   TakeKeyOwnership(RootKey::CurrentUser, path);  // with its leading backslash
+
+  EXPECT_EQ(TakeOwnershipPrivilegeState(), privilegeBefore) << "privilege put back as it was";
 
   KeySecurity after(path.substr(1));
   ASSERT_TRUE(after.Read());
@@ -134,6 +173,24 @@ TEST_F(RegistryWin32, TakeKeyOwnershipMakesTheUserOwnerAndAppendsFullAccess) {
   EXPECT_EQ(entry->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
   EXPECT_EQ(entry->Mask, static_cast<ACCESS_MASK>(GENERIC_ALL));
   EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&entry->SidStart), user.data()));
+}
+
+// No access list lets everyone in; a list of the one new entry would shut
+// every other account out, so it stays as it is.
+TEST_F(RegistryWin32, TakeKeyOwnershipLeavesAKeyWithoutAccessListOpenToAll) {
+  const std::string path = Scratch("Open");
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.Open(path, true));
+  accessor.Close();
+  ASSERT_TRUE(SetDacl(path.substr(1), nullptr));
+  std::vector<BYTE> user = TokenUserSid();
+
+  TakeKeyOwnership(RootKey::CurrentUser, path);
+
+  KeySecurity after(path.substr(1));
+  ASSERT_TRUE(after.Read());
+  EXPECT_TRUE(after.OwnedBy(user));
+  EXPECT_EQ(after.Dacl(), nullptr);
 }
 
 TEST_F(RegistryWin32, TakeKeyOwnershipOfAMissingKeyDoesNothing) {
