@@ -24,12 +24,10 @@ HKEY ToHkey(KeyHandle handle) {
 }
 
 KeyHandle FromHkey(HKEY key) {
-  const auto value = reinterpret_cast<std::uintptr_t>(key);
-  const auto low = static_cast<std::uint32_t>(value);
+  const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
   // RegOpenKeyEx hands a predefined key back unchanged for an empty path.
-  if (IsRootHandle(low) && reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(low))) == key)
-    return low;
-  return value;
+  if (IsRootHandle(low) && ToHkey(low) == key) return low;
+  return reinterpret_cast<KeyHandle>(key);
 }
 
 // Grows the name buffer until the enumerated name fits.
