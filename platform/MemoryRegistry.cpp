@@ -245,8 +245,13 @@ MemoryRegistry::Node* MemoryRegistry::RootNode(KeyHandle handle) {
 }
 
 MemoryRegistry::Handle* MemoryRegistry::FindHandle(KeyHandle key) {
+  // Calls come in runs on one handle; map entries stay put until erased.
+  if (key == cachedKey_) return cachedHandle_;
   const auto it = handles_.find(key);
-  return it == handles_.end() ? nullptr : &it->second;
+  if (it == handles_.end()) return nullptr;
+  cachedKey_ = key;
+  cachedHandle_ = &it->second;
+  return cachedHandle_;
 }
 
 MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* error) {
@@ -322,6 +327,7 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
 
 void MemoryRegistry::CloseKey(KeyHandle key) {
   std::lock_guard lock(mutex_);
+  if (key == cachedKey_) cachedKey_ = 0;
   handles_.erase(key);
 }
 

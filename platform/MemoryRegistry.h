@@ -80,6 +80,8 @@ class MemoryRegistry : public RegistryBackend {
   std::unique_ptr<Node> currentUser_, localMachine_, users_, currentConfig_;
   Node* classesRoot_ = nullptr;
   std::unordered_map<KeyHandle, Handle> handles_;
+  KeyHandle cachedKey_ = 0;  // the handle FindHandle found last, 0 for none
+  Handle* cachedHandle_ = nullptr;
   KeyHandle nextHandle_ = 0x1000;
   bool ownershipRefused_ = false;
   std::vector<std::string> ownershipTaken_;

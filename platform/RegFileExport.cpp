@@ -1,8 +1,10 @@
 // Writing registry trees as `.reg` files, exactly as regedit writes them.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -20,20 +22,18 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // line with its trailing backslash never exceeds 80 characters.
 constexpr std::size_t kHexWrapColumn = 77;
 
-// The file's text in its encoding, UTF-16LE for version 5 and the ANSI code
-// page for REGEDIT4, handed to a sink in chunks: a large export never needs a
-// buffer of its whole size.
-class RegTextWriter {
+// ---------------------------------------------------------------------------
+// Output
+
+// The file's bytes, handed to a sink in chunks: a large export never needs a
+// buffer of its whole size. Writers reserve room for a whole line, write it
+// through the returned pointer and commit its end.
+class ChunkedOutput {
  public:
   using Sink = std::function<void(std::string_view)>;
 
-  RegTextWriter(RegFileFormat format, Sink sink)
-      : wide_(format == RegFileFormat::Version5), sink_(std::move(sink)), buffer_(kChunk, '\0') {}
+  explicit ChunkedOutput(Sink sink) : sink_(std::move(sink)), buffer_(kChunk, '\0') {}
 
-  bool Wide() const { return wide_; }
-
-  // Room for at most `bytes` bytes at the end of the text; Commit says how
-  // many were written.
   char* Reserve(std::size_t bytes) {
     if (size_ + bytes > buffer_.size()) {
       Flush();
@@ -42,10 +42,26 @@ class RegTextWriter {
     return buffer_.data() + size_;
   }
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void Flush() {
+    if (size_ > 0) sink_(std::string_view(buffer_.data(), size_));
+    size_ = 0;
+  }
 
-  // Writes one unit at `at` in the file's encoding; returns the new end.
-  template <bool Wide>
-  static char* PutAs(char* at, char16_t c) {
+ private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 18;
+
+  Sink sink_;
+  std::string buffer_;
+  std::size_t size_ = 0;
+};
+
+// Characters in the file's encoding: UTF-16LE for version 5 (Wide), the ANSI
+// code page for REGEDIT4. Each writes at `at` and returns the new end.
+template <bool Wide>
+struct Encoding {
+  static constexpr std::size_t kBytesPerChar = Wide ? 2 : 1;
+
+  static char* Put(char* at, char16_t c) {
     if constexpr (Wide) {
       at[0] = static_cast<char>(c & 0xFF);
       at[1] = static_cast<char>(c >> 8);
@@ -55,65 +71,155 @@ class RegTextWriter {
       return at + 1;
     }
   }
-  char* Put(char* at, char16_t c) const { return wide_ ? PutAs<true>(at, c) : PutAs<false>(at, c); }
-  // ASCII text.
-  void Ascii(std::string_view text) {
-    char* at = Reserve(2 * text.size());
+  static char* Ascii(char* at, std::string_view text) {
     for (char c : text) at = Put(at, static_cast<char16_t>(c));
-    Commit(at);
+    return at;
   }
-  void Units(std::u16string_view text) {
-    char* at = Reserve(2 * text.size());
-    for (char16_t c : text) at = Put(at, c);
-    Commit(at);
-  }
-
-  void Flush() {
-    if (size_ > 0) sink_(std::string_view(buffer_.data(), size_));
-    size_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kChunk = std::size_t{1} << 18;
-
-  bool wide_;
-  Sink sink_;
-  std::string buffer_;
-  std::size_t size_ = 0;
 };
+
+// "xx," for every byte in either encoding, padded to 8 bytes so that one
+// unaligned copy writes it.
+template <bool Wide>
+constexpr auto MakeHexCommaTable() {
+  std::array<std::array<char, 8>, 256> table{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const char chars[3] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF], ','};
+    for (std::size_t k = 0; k < 3; ++k) table[byte][k * (Wide ? 2 : 1)] = chars[k];
+  }
+  return table;
+}
+template <bool Wide>
+constexpr auto kHexCommaTable = MakeHexCommaTable<Wide>();
+
+// ---------------------------------------------------------------------------
+// Text helpers
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Units of a registry name or text; ASCII without the round trip.
 void ToUnits(std::string_view utf8, std::u16string& units) {
   units.clear();
-  std::size_t i = 0;
-  while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
-  units.resize(i);
-  for (std::size_t k = 0; k < i; ++k) units[k] = static_cast<char16_t>(utf8[k]);
-  if (i < utf8.size()) units += Utf8ToUtf16(utf8.substr(i));
+  if (IsAscii(utf8)) {
+    units.assign(utf8.begin(), utf8.end());
+  } else {
+    units = Utf8ToUtf16(utf8);
+  }
 }
 
 char16_t UnitAt(const std::vector<std::uint8_t>& data, std::size_t index) {
   return static_cast<char16_t>(data[2 * index] | (data[2 * index + 1] << 8));
 }
 
-// REG_SZ data that a quoted string gives back exactly: whole UTF-16 units,
-// one terminator at the end and nowhere else. Line breaks would split the
-// quoted string over lines, so such text goes as hex(1) too.
-bool IsPlainRegSz(const std::vector<std::uint8_t>& data) {
-  if (data.size() < 2 || data.size() % 2 != 0) return false;
-  const std::size_t units = data.size() / 2;
-  if (UnitAt(data, units - 1) != 0) return false;
-  for (std::size_t i = 0; i + 1 < units; ++i) {
-    const char16_t c = UnitAt(data, i);
-    if (c == 0 || c == u'\r' || c == u'\n') return false;
-  }
-  return true;
+// "hex:" for REG_BINARY, "hex(N):" with N in lower-case hex otherwise.
+std::string_view HexPrefix(std::uint32_t type, char (&buffer)[16]) {
+  if (type == reg::kBinary) return "hex:";
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = kHexDigits[type & 0xF];
+    type >>= 4;
+  } while (type != 0);
+  std::size_t length = 0;
+  for (char c : std::string_view("hex(")) buffer[length++] = c;
+  while (count > 0) buffer[length++] = digits[--count];
+  buffer[length++] = ')';
+  buffer[length++] = ':';
+  return std::string_view(buffer, length);
 }
+
+// ---------------------------------------------------------------------------
+// Lines
+
+template <bool Wide>
+class LineWriter {
+  using Out = Encoding<Wide>;
+
+ public:
+  // Writes `count` units read by unit(i) between quotes, with regedit's
+  // escapes. *columns grows by the characters written.
+  template <typename UnitAtIndex>
+  static char* Quoted(char* at, std::size_t count, UnitAtIndex unit, bool escapeLineBreaks,
+                      std::size_t* columns) {
+    at = Out::Put(at, u'"');
+    std::size_t escapes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      char16_t c = unit(i);
+      if (c == u'\\' || c == u'"' || (escapeLineBreaks && (c == u'\n' || c == u'\r'))) {
+        at = Out::Put(at, u'\\');
+        ++escapes;
+        if (c == u'\n') c = u'n';
+        if (c == u'\r') c = u'r';
+      }
+      at = Out::Put(at, c);
+    }
+    *columns += count + escapes + 2;
+    return Out::Put(at, u'"');
+  }
+
+  // REG_SZ data between quotes, or null when a quoted string cannot give it
+  // back exactly: it must be whole UTF-16 units with one terminator at the
+  // end and nowhere else, and line breaks would split the string over lines
+  // (such text goes as hex(1)). Its bytes are already UTF-16LE, so in a
+  // version 5 file the runs between escapes are copied as they are.
+  static char* QuotedRegSz(char* at, const std::vector<std::uint8_t>& data) {
+    if (data.size() < 2 || data.size() % 2 != 0 || UnitAt(data, data.size() / 2 - 1) != 0)
+      return nullptr;
+    const std::size_t count = data.size() / 2 - 1;  // without the terminator
+    at = Out::Put(at, u'"');
+    std::size_t run = 0;  // first unit not written yet
+    for (std::size_t i = 0; i < count; ++i) {
+      const char16_t c = UnitAt(data, i);
+      if (c > u'\\') continue;
+      if (c == 0 || c == u'\r' || c == u'\n') return nullptr;
+      if (c != u'\\' && c != u'"') continue;
+      at = Units(at, data, run, i);
+      at = Out::Put(at, u'\\');
+      run = i;  // the escaped unit itself goes with the next run
+    }
+    return Out::Put(Units(at, data, run, count), u'"');
+  }
+
+  // Units [from, to) of UTF-16LE data.
+  static char* Units(char* at, const std::vector<std::uint8_t>& data, std::size_t from,
+                     std::size_t to) {
+    if constexpr (Wide) {
+      std::memcpy(at, data.data() + 2 * from, 2 * (to - from));
+      return at + 2 * (to - from);
+    } else {
+      for (std::size_t i = from; i < to; ++i) at = Out::Put(at, UnitAt(data, i));
+      return at;
+    }
+  }
+
+  // "xx," per byte, wrapped after the comma that reaches column 77 with a
+  // backslash and a continuation line indented by two blanks.
+  static char* Hex(char* at, std::span<const std::uint8_t> bytes, std::size_t column) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      // The comma after the k-th byte of this line reaches column + 3k.
+      const std::size_t room = column + 3 >= kHexWrapColumn ? 1 : (kHexWrapColumn - column + 2) / 3;
+      for (const std::size_t last = std::min(bytes.size(), i + room); i < last; ++i) {
+        std::memcpy(at, kHexCommaTable<Wide>[bytes[i]].data(), 8);
+        at += 3 * Out::kBytesPerChar;
+      }
+      if (i == bytes.size()) return at - Out::kBytesPerChar;  // no comma after the last byte
+      at = Out::Ascii(at, "\\\r\n  ");
+      column = 2;
+    }
+    return at;
+  }
+
+  // The most bytes a value line can take.
+  static std::size_t MaxValueLine(std::size_t nameUnits, std::size_t dataBytes) {
+    const std::size_t hexChars = 16 + 3 * dataBytes + 5 * (dataBytes / 20 + 2);
+    return (2 * nameUnits + 3 + std::max(hexChars, dataBytes + 2) + 2) * Out::kBytesPerChar + 8;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The walk
 
 // The root and path of a key to export; raises std::invalid_argument when the
 // root is unknown.
@@ -140,16 +246,15 @@ bool KeyExists(RegistryBackend& backend, const std::string& fullName) {
 
 class RegExporter {
  public:
-  RegExporter(RegistryBackend& backend, RegFileFormat format, RegTextWriter::Sink sink)
-      : backend_(backend), format_(format), out_(format, std::move(sink)) {
-    if (out_.Wide()) {
+  RegExporter(RegistryBackend& backend, RegFileFormat format, ChunkedOutput::Sink sink)
+      : backend_(backend), wide_(format == RegFileFormat::Version5), out_(std::move(sink)) {
+    if (wide_) {
       char* at = out_.Reserve(2);
       *at++ = '\xFF';
       *at++ = '\xFE';
       out_.Commit(at);
     }
-    out_.Ascii(format == RegFileFormat::Version5 ? "Windows Registry Editor Version 5.00\r\n\r\n"
-                                                 : "REGEDIT4\r\n\r\n");
+    Ascii(wide_ ? "Windows Registry Editor Version 5.00\r\n\r\n" : "REGEDIT4\r\n\r\n");
   }
 
   void ExportKey(const std::string& fullName) {
@@ -160,166 +265,106 @@ class RegExporter {
       throw std::invalid_argument("no such key: '" + fullName + "'");
     std::string name = RootKeyLongName(exported.root);
     if (!exported.path.empty()) name.append("\\").append(exported.path);
-    ExportTree(key, name);
+    if (wide_) {
+      ExportTree<true>(key, name);
+    } else {
+      ExportTree<false>(key, name);
+    }
     if (!exported.path.empty()) backend_.CloseKey(key);
   }
 
   void Finish() { out_.Flush(); }
 
  private:
+  void Ascii(std::string_view text) {
+    char* at = out_.Reserve(2 * text.size());
+    out_.Commit(wide_ ? Encoding<true>::Ascii(at, text) : Encoding<false>::Ascii(at, text));
+  }
+
   // The key, its values in enumeration order, a blank line, then each
   // subkey depth-first.
+  template <bool Wide>
   void ExportTree(KeyHandle key, std::string& fullName) {
-    out_.Ascii("[");
-    Text(fullName);
-    out_.Ascii("]\r\n");
+    KeyLine<Wide>(fullName);
     std::string name;
     std::uint32_t type = 0, size = 0;
     for (std::uint32_t i = 0; backend_.EnumValue(key, i, &name) == reg::kSuccess; ++i)
       if (backend_.QueryValue(key, name, &type, &data_, &size) == reg::kSuccess)
-        ValueLine(name, type, data_);
-    out_.Ascii("\r\n");
+        ValueLine<Wide>(name, type);
+    char* at = out_.Reserve(4);
+    out_.Commit(Encoding<Wide>::Ascii(at, "\r\n"));
     for (std::uint32_t i = 0; backend_.EnumKey(key, i, &name) == reg::kSuccess; ++i) {
       KeyHandle subkey = 0;
       if (backend_.OpenKey(key, name, reg::kRead, &subkey) != reg::kSuccess) continue;
       const std::size_t parentLength = fullName.size();
       fullName.append("\\").append(name);
-      ExportTree(subkey, fullName);
+      ExportTree<Wide>(subkey, fullName);
       fullName.resize(parentLength);
       backend_.CloseKey(subkey);
     }
   }
 
-  void Text(std::string_view utf8) {
-    if (IsAscii(utf8)) return out_.Ascii(utf8);
-    ToUnits(utf8, units_);
-    out_.Units(units_);
-  }
-
-  // Writes `count` units read by unit(i) between quotes, with regedit's
-  // escapes; the number of characters written.
-  template <typename UnitAtIndex>
-  std::size_t Quoted(std::size_t count, UnitAtIndex unit, bool escapeLineBreaks) {
-    return out_.Wide() ? QuotedAs<true>(count, unit, escapeLineBreaks)
-                       : QuotedAs<false>(count, unit, escapeLineBreaks);
-  }
-  template <bool Wide, typename UnitAtIndex>
-  std::size_t QuotedAs(std::size_t count, UnitAtIndex unit, bool escapeLineBreaks) {
-    char* at = out_.Reserve(4 * count + 4);
-    at = RegTextWriter::PutAs<Wide>(at, u'"');
-    std::size_t escapes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      char16_t c = unit(i);
-      if (c == u'\\' || c == u'"' || (escapeLineBreaks && (c == u'\n' || c == u'\r'))) {
-        at = RegTextWriter::PutAs<Wide>(at, u'\\');
-        ++escapes;
-        if (c == u'\n') c = u'n';
-        if (c == u'\r') c = u'r';
-      }
-      at = RegTextWriter::PutAs<Wide>(at, c);
-    }
-    at = RegTextWriter::PutAs<Wide>(at, u'"');
-    out_.Commit(at);
-    return count + escapes + 2;
-  }
-
-  // REG_SZ data between quotes. Its bytes are already UTF-16LE, so in a
-  // version 5 file the runs between escapes are copied as they are.
-  void QuotedRegSz(const std::vector<std::uint8_t>& data) {
-    const std::size_t count = data.size() / 2 - 1;  // without the terminator
-    if (!out_.Wide()) {
-      QuotedAs<false>(count, [&data](std::size_t i) { return UnitAt(data, i); }, false);
-      return;
-    }
-    char* at = out_.Reserve(4 * count + 4);
-    at = RegTextWriter::PutAs<true>(at, u'"');
-    std::size_t run = 0;  // first unit not copied yet
-    for (std::size_t i = 0; i < count; ++i) {
-      const char16_t c = UnitAt(data, i);
-      if (c != u'\\' && c != u'"') continue;
-      std::memcpy(at, data.data() + 2 * run, 2 * (i - run));
-      at = RegTextWriter::PutAs<true>(at + 2 * (i - run), u'\\');
-      run = i;  // the escaped unit itself goes with the next run
-    }
-    std::memcpy(at, data.data() + 2 * run, 2 * (count - run));
-    at = RegTextWriter::PutAs<true>(at + 2 * (count - run), u'"');
-    out_.Commit(at);
-  }
-
-  void ValueLine(std::string_view name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
-    std::size_t column = 2;
-    if (name.empty()) {
-      out_.Ascii("@=");
-    } else if (IsAscii(name)) {
-      // Names have no other way to hold a line break than the escape Wine writes.
-      column = Quoted(name.size(), [name](std::size_t i) { return char16_t(name[i]); }, true) + 1;
-      out_.Ascii("=");
-    } else {
-      ToUnits(name, units_);
-      column = Quoted(units_.size(), [this](std::size_t i) { return units_[i]; }, true) + 1;
-      out_.Ascii("=");
-    }
-    if (type == reg::kSz && IsPlainRegSz(data)) {
-      QuotedRegSz(data);
-    } else if (type == reg::kDword && data.size() == 4) {
-      char number[14] = {'d', 'w', 'o', 'r', 'd', ':'};
-      for (int i = 0; i < 4; ++i) {
-        number[6 + 2 * i] = kHexDigits[data[3 - i] >> 4];
-        number[7 + 2 * i] = kHexDigits[data[3 - i] & 0xF];
-      }
-      out_.Ascii(std::string_view(number, sizeof number));
-    } else {
-      Hex(type, data, column);
-    }
-    out_.Ascii("\r\n");
-  }
-
-  void Hex(std::uint32_t type, const std::vector<std::uint8_t>& data, std::size_t column) {
-    char prefix[16] = "hex:";
-    if (type != reg::kBinary) std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
-    out_.Ascii(prefix);
-    column += std::strlen(prefix);
-    const std::vector<std::uint8_t>& bytes = HexBytes(type, data);
-    if (out_.Wide()) {
-      HexBytesAs<true>(bytes, column);
-    } else {
-      HexBytesAs<false>(bytes, column);
-    }
-  }
-
-  // "xx," per byte, wrapped after the comma that reaches column 77.
   template <bool Wide>
-  void HexBytesAs(const std::vector<std::uint8_t>& bytes, std::size_t column) {
-    // The first line is the shortest: at least 20 bytes a line but for it.
-    const std::size_t maxChars = 3 * bytes.size() + 5 * (bytes.size() / 20 + 2);
-    char* at = out_.Reserve(2 * maxChars);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      at = RegTextWriter::PutAs<Wide>(at, static_cast<char16_t>(kHexDigits[bytes[i] >> 4]));
-      at = RegTextWriter::PutAs<Wide>(at, static_cast<char16_t>(kHexDigits[bytes[i] & 0xF]));
-      if (i + 1 == bytes.size()) break;
-      at = RegTextWriter::PutAs<Wide>(at, u',');
-      column += 3;
-      if (column >= kHexWrapColumn) {
-        for (char16_t c : std::u16string_view(u"\\\r\n  ")) at = RegTextWriter::PutAs<Wide>(at, c);
-        column = 2;
-      }
-    }
-    out_.Commit(at);
+  void KeyLine(std::string_view fullName) {
+    ToUnits(fullName, units_);
+    char* at = out_.Reserve((units_.size() + 4) * Encoding<Wide>::kBytesPerChar);
+    at = Encoding<Wide>::Put(at, u'[');
+    for (char16_t c : units_) at = Encoding<Wide>::Put(at, c);
+    out_.Commit(Encoding<Wide>::Ascii(at, "]\r\n"));
   }
 
-  // REGEDIT4 holds expandable and multi-string data in the ANSI code page.
-  const std::vector<std::uint8_t>& HexBytes(std::uint32_t type,
-                                            const std::vector<std::uint8_t>& data) {
-    if (format_ != RegFileFormat::Regedit4 || (type != reg::kExpandSz && type != reg::kMultiSz))
-      return data;
-    ansi_.resize(data.size() / 2);
-    for (std::size_t i = 0; i < ansi_.size(); ++i) ansi_[i] = Utf16ToWindows1252(UnitAt(data, i));
+  template <bool Wide>
+  void ValueLine(std::string_view name, std::uint32_t type) {
+    using Line = LineWriter<Wide>;
+    const bool asciiName = IsAscii(name);
+    if (!asciiName) ToUnits(name, units_);
+    const std::size_t nameUnits = asciiName ? name.size() : units_.size();
+    const std::vector<std::uint8_t>& data = HexData(type);
+    char* at = out_.Reserve(Line::MaxValueLine(nameUnits, data.size()));
+    std::size_t column = 1;
+    if (nameUnits == 0) {
+      at = Encoding<Wide>::Put(at, u'@');
+    } else if (asciiName) {
+      // Names have no other way to hold a line break than the escape Wine writes.
+      at = Line::Quoted(at, nameUnits, [name](std::size_t i) { return char16_t(name[i]); }, true,
+                        &column);
+      column -= 1;
+    } else {
+      at = Line::Quoted(at, nameUnits, [this](std::size_t i) { return units_[i]; }, true, &column);
+      column -= 1;
+    }
+    at = Encoding<Wide>::Put(at, u'=');
+    ++column;
+    char* quoted = type == reg::kSz ? Line::QuotedRegSz(at, data_) : nullptr;
+    if (quoted != nullptr) {
+      at = quoted;
+    } else if (type == reg::kDword && data_.size() == 4) {
+      at = Encoding<Wide>::Ascii(at, "dword:");
+      for (int i = 3; i >= 0; --i) {
+        const std::uint8_t byte = data_[static_cast<std::size_t>(i)];
+        at = Encoding<Wide>::Put(at, static_cast<char16_t>(kHexDigits[byte >> 4]));
+        at = Encoding<Wide>::Put(at, static_cast<char16_t>(kHexDigits[byte & 0xF]));
+      }
+    } else {
+      char buffer[16];
+      const std::string_view prefix = HexPrefix(type, buffer);
+      at = Line::Hex(Encoding<Wide>::Ascii(at, prefix), data, column + prefix.size());
+    }
+    out_.Commit(Encoding<Wide>::Ascii(at, "\r\n"));
+  }
+
+  // The value's data as its hex form shows it: REGEDIT4 holds expandable and
+  // multi-string data in the ANSI code page.
+  const std::vector<std::uint8_t>& HexData(std::uint32_t type) {
+    if (wide_ || (type != reg::kExpandSz && type != reg::kMultiSz)) return data_;
+    ansi_.resize(data_.size() / 2);
+    for (std::size_t i = 0; i < ansi_.size(); ++i) ansi_[i] = Utf16ToWindows1252(UnitAt(data_, i));
     return ansi_;
   }
 
   RegistryBackend& backend_;
-  RegFileFormat format_;
-  RegTextWriter out_;
+  bool wide_;
+  ChunkedOutput out_;
   std::vector<std::uint8_t> data_;
   std::vector<std::uint8_t> ansi_;
   std::u16string units_;

@@ -89,7 +89,7 @@ class RegApplier {
       : backend_(backend), fileName_(fileName), chain_(backend) {}
 
   void Apply(const RegOperations& operations) {
-    std::size_t cursor = 0;
+    RegOperations::Cursor cursor;
     for (RegOperation op; operations.Next(&cursor, &op);) Apply(op);
     chain_.Clear();
     if (failedLine_ != 0) throw RegFileError(fileName_, failedLine_, failure_);

@@ -3,6 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/AnsiCodePage.h"
@@ -67,8 +70,20 @@ bool ParseRegKeyName(std::string_view fullName, RootKey* root, std::string_view*
 // RegOperations: [kind u8][line u32][root or type u32][text size u32][text]
 // and, for SetValue, [data size u32][data].
 
+std::string& RegOperations::Last() {
+  if (parts_.empty()) parts_.emplace_back();
+  return parts_.back();
+}
+
 void RegOperations::PutBytes(const void* bytes, std::size_t size) {
-  buffer_.append(static_cast<const char*>(bytes), size);
+  Last().append(static_cast<const char*>(bytes), size);
+}
+
+void RegOperations::Append(RegOperations&& later) {
+  for (std::string& part : later.parts_) parts_.push_back(std::move(part));
+  count_ += later.count_;
+  later.parts_.clear();
+  later.count_ = 0;
 }
 
 void RegOperations::PutHeader(RegOpKind kind, std::uint32_t line, std::uint32_t word) {
@@ -105,9 +120,14 @@ void RegOperations::AddValueDeletion(std::uint32_t line, std::string_view name) 
   PutBytes(name.data(), name.size());
 }
 
-bool RegOperations::Next(std::size_t* cursor, RegOperation* op) const {
-  if (*cursor >= buffer_.size()) return false;
-  const char* at = buffer_.data() + *cursor;
+bool RegOperations::Next(Cursor* cursor, RegOperation* op) const {
+  while (cursor->part < parts_.size() && cursor->offset >= parts_[cursor->part].size()) {
+    ++cursor->part;
+    cursor->offset = 0;
+  }
+  if (cursor->part >= parts_.size()) return false;
+  const std::string& part = parts_[cursor->part];
+  const char* at = part.data() + cursor->offset;
   const auto word = [&at] {
     std::uint32_t value = 0;
     std::memcpy(&value, at, 4);
@@ -130,7 +150,7 @@ bool RegOperations::Next(std::size_t* cursor, RegOperation* op) const {
   } else if (op->kind == RegOpKind::OpenKey || op->kind == RegOpKind::DeleteKey) {
     op->root = static_cast<RootKey>(rootOrType);
   }
-  *cursor = static_cast<std::size_t>(at - buffer_.data());
+  cursor->offset = static_cast<std::size_t>(at - part.data());
   return true;
 }
 
@@ -289,17 +309,28 @@ std::string Ascii(std::u16string_view text) {
 
 class RegTextParser {
  public:
-  RegTextParser(std::u16string_view text, const std::string& fileName)
-      : text_(text), fileName_(fileName) {}
-
-  ParsedRegFile Run() {
+  // Parses `part` of a file: the whole file, or a piece of it that starts
+  // after linesBefore lines.
+  RegTextParser(std::u16string_view part, const std::string& fileName, std::uint32_t linesBefore)
+      : text_(part), fileName_(fileName), lineNumber_(linesBefore) {
     // Operations take about half the text's units in bytes (hex data shrinks
     // to a third, text stays UTF-16); one reservation avoids copying it while it grows.
     result_.operations.Reserve(text_.size());
+  }
+
+  // The part that starts the file, header included.
+  ParsedRegFile RunFromHeader() {
     if (!NextLine()) Fail("bad header (the file is empty)");
     ParseHeader();
     while (NextLine()) ParseLine();
     return std::move(result_);
+  }
+
+  // A later part, which starts at a key line, of a file in `format`.
+  RegOperations RunAfterHeader(RegFileFormat format) {
+    result_.format = format;
+    while (NextLine()) ParseLine();
+    return std::move(result_.operations);
   }
 
  private:
@@ -573,8 +604,88 @@ ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileNa
   return ParseRegUtf16(DecodeRegBytes(fileBytes, fileName), fileName);
 }
 
-ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName) {
-  return RegTextParser(text, fileName).Run();
+namespace {
+// Where a second part can start: a key line after a blank line past the
+// middle, as regedit writes before every key. A blank line ends any value,
+// hex data continued over lines included, so both parts parse exactly as
+// the whole file would. npos when there is none.
+std::size_t SecondPartStart(std::u16string_view text) {
+  for (std::size_t at = FindLineFeed(text, text.size() / 2); at != std::u16string_view::npos;
+       at = FindLineFeed(text, at + 1)) {
+    std::size_t next = at + 1;
+    if (next < text.size() && text[next] == u'\r') ++next;
+    if (next + 1 < text.size() && text[next] == u'\n' && text[next + 1] == u'[') return next + 1;
+  }
+  return std::u16string_view::npos;
+}
+
+std::uint32_t CountLineFeeds(std::u16string_view text) {
+  constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+  constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
+  std::uint32_t count = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t x = word ^ (kLanes * u'\n');
+    // The top bit of every lane that is zero, and of no other.
+    const std::uint64_t zeroLanes = ~(((x & kLow15) + kLow15) | x | kLow15);
+    count += static_cast<std::uint32_t>(std::popcount(zeroLanes));
+  }
+  for (; i < text.size(); ++i) count += text[i] == u'\n';
+  return count;
+}
+
+// The format the header names, for a part that does not hold it. A bad
+// header fails the first part, whose error comes first.
+RegFileFormat HeaderFormat(std::u16string_view text) {
+  std::u16string_view header = text.substr(0, FindLineFeed(text, 0));
+  while (!header.empty() && (IsBlank(header.back()) || header.back() == u'\r'))
+    header.remove_suffix(1);
+  return header == u"REGEDIT4" ? RegFileFormat::Regedit4 : RegFileFormat::Version5;
+}
+
+ParsedRegFile ParseInTwoParts(std::u16string_view text, std::size_t split,
+                              const std::string& fileName) {
+  RegOperations later;
+  std::exception_ptr laterError;
+  const RegFileFormat format = HeaderFormat(text);
+  std::thread worker([&] {
+    try {
+      later = RegTextParser(text.substr(split), fileName, CountLineFeeds(text.substr(0, split)))
+                  .RunAfterHeader(format);
+    } catch (...) {
+      laterError = std::current_exception();
+    }
+  });
+  ParsedRegFile parsed;
+  std::exception_ptr firstError;
+  try {
+    parsed = RegTextParser(text.substr(0, split), fileName, 0).RunFromHeader();
+  } catch (...) {
+    firstError = std::current_exception();
+  }
+  worker.join();
+  // The error the whole file would have raised is the first in file order.
+  if (firstError) std::rethrow_exception(firstError);
+  if (laterError) std::rethrow_exception(laterError);
+  parsed.operations.Append(std::move(later));
+  return parsed;
+}
+}  // namespace
+
+ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName,
+                            std::size_t twoPartUnits) {
+  const std::size_t split =
+      text.size() >= twoPartUnits ? SecondPartStart(text) : std::u16string_view::npos;
+  if (split != std::u16string_view::npos) {
+    try {
+      return ParseInTwoParts(text, split, fileName);
+    } catch (const std::system_error&) {
+      // No thread to be had: parse in one part below.
+    }
+  }
+  return RegTextParser(text, fileName, 0).RunFromHeader();
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/RegFile.h"
 #include "platform/RegistryTypes.h"
@@ -28,26 +29,34 @@ struct RegOperation {
   std::span<const std::uint8_t> data;    // SetValue, raw as the registry stores it
 };
 
-// Operations in file order, packed into one growing buffer: a file with
-// millions of values costs one allocation, not millions.
+// Operations in file order, packed into growing buffers (one per part of a
+// file parsed on its own): a file with millions of values costs a few
+// allocations, not millions.
 class RegOperations {
  public:
   void AddKey(RegOpKind kind, std::uint32_t line, RootKey root, std::string_view path);
   void AddValue(std::uint32_t line, std::string_view name, std::uint32_t type,
                 std::span<const std::uint8_t> data);
   void AddValueDeletion(std::uint32_t line, std::string_view name);
+  // Moves the operations of `later` behind these.
+  void Append(RegOperations&& later);
 
-  void Reserve(std::size_t bytes) { buffer_.reserve(bytes); }
+  void Reserve(std::size_t bytes) { Last().reserve(bytes); }
   std::size_t Count() const { return count_; }
 
-  // for (RegOperation op; ops.Next(&cursor, &op);) with cursor starting at 0.
-  bool Next(std::size_t* cursor, RegOperation* op) const;
+  struct Cursor {
+    std::size_t part = 0;
+    std::size_t offset = 0;
+  };
+  // for (RegOperation op; ops.Next(&cursor, &op);) with a default cursor.
+  bool Next(Cursor* cursor, RegOperation* op) const;
 
  private:
+  std::string& Last();
   void PutHeader(RegOpKind kind, std::uint32_t line, std::uint32_t word);
   void PutBytes(const void* bytes, std::size_t size);
 
-  std::string buffer_;
+  std::vector<std::string> parts_;
   std::size_t count_ = 0;
 };
 
@@ -60,7 +69,10 @@ struct ParsedRegFile {
 // escape, bad hex or dword data, an unterminated string or key name, an
 // unknown root, a value outside a key or an odd UTF-16 length.
 ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName);
-// As ParseRegText for the text of a UTF-16 file after its BOM.
-ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName);
+// As ParseRegText for the text of a UTF-16 file after its BOM. A text of at
+// least twoPartUnits units is parsed in two parts at once (same result).
+inline constexpr std::size_t kTwoPartUnits = std::size_t{1} << 22;
+ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName,
+                            std::size_t twoPartUnits = kTwoPartUnits);
 
 }  // namespace qv

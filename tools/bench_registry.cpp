@@ -242,6 +242,24 @@ void Walk(const std::string& path, WalkCount& count) {
   for (const std::string& name : names) Walk(path + "\\" + name, count);
 }
 
+// A key with tens of thousands of values, each read by name as a scan does:
+// quadratic if a lookup by name were linear.
+double WideKeySeconds(std::size_t valueCount) {
+  qv::MemoryRegistry registry;
+  qv::ScopedPlatform platform(qv::PlatformServices{.registry = &registry});
+  qv::RegistryAccessor accessor(qv::FullAccess);
+  accessor.Open("\\Software\\QuorvaneBench\\SharedDlls", true);
+  for (std::size_t i = 0; i < valueCount; ++i)
+    accessor.WriteNumber("C:\\Program Files\\App\\lib" + std::to_string(i) + ".dll", 1);
+  return Best([&accessor] {
+    const auto start = Clock::now();
+    std::vector<std::string> names;
+    accessor.ValueNames(names);
+    for (const std::string& name : names) accessor.ReadNumber(name);
+    return Seconds(start);
+  });
+}
+
 void Ratio(const char* what, double rate, double limit, const char* unit) {
   std::printf("%-28s %10.1f %s   limit %10.1f %s   ratio %5.1f%%   (goal >= 25%%)\n", what,
               rate, unit, limit, unit, 100.0 * rate / limit);
@@ -335,6 +353,9 @@ int main(int argc, char** argv) {
                 count.keys / seconds, static_cast<unsigned long long>(count.keys),
                 static_cast<unsigned long long>(count.values), seconds);
   }
+  constexpr std::size_t kWideValues = 50000;
+  std::printf("wide key (%zu values)     %10.0f values/s read by name\n", kWideValues,
+              kWideValues / WideKeySeconds(kWideValues));
   std::printf("memory of the loaded tree    %10.1f MB   %6.0f bytes/key   %5.1f%% of the file"
               "   (goal <= 100%%)\n",
               treeBytes / kMB, static_cast<double>(treeBytes) / keys, 100.0 * treeBytes / fileSize);

@@ -3,6 +3,8 @@
 // round trips of a fixture with every value type and awkward names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "platform/MemoryRegistry.h"
 #include "platform/RegFile.h"
+#include "platform/RegFileParser.h"
 #include "platform/RegistryDump.h"
 #include "platform/TextEncoding.h"
 
@@ -255,6 +258,79 @@ TEST_F(RegFileTest, Version5WithoutBomIsReadAsUtf8OrElseAnsi) {
   EXPECT_EQ(Get("Software\\T", "a").data, Sz("Grüße"));
   Import("\xEF\xBB\xBF" + std::string(kV5) + "[HKEY_CURRENT_USER\\Software\\T]\n\"b\"=\"Ω\"\n");
   EXPECT_EQ(Get("Software\\T", "b").data, Sz("Ω"));
+}
+
+std::string ReadFixture();
+
+// Large files are parsed in two parts at once; the result is the one part's.
+std::u16string Units(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+
+std::string Operations(const ParsedRegFile& parsed) {
+  std::ostringstream out;
+  RegOperations::Cursor cursor;
+  for (RegOperation op; parsed.operations.Next(&cursor, &op);) {
+    out << int(op.kind) << ' ' << op.line << ' ' << op.text << ' ' << op.type << ' ';
+    if (op.kind == RegOpKind::OpenKey || op.kind == RegOpKind::DeleteKey) out << int(op.root);
+    for (std::uint8_t byte : op.data) out << int(byte) << ',';
+    out << '\n';
+  }
+  return out.str();
+}
+
+std::string ManyKeys(const std::string& header, int keys) {
+  std::string text = header;
+  for (int k = 0; k < keys; ++k) {
+    const std::string n = std::to_string(k);
+    text += "[HKEY_CURRENT_USER\\Software\\T\\K" + n + "]\r\n\"s\"=\"" + n + "\"\r\n" +
+            "\"x\"=hex(2):41,00,\\\r\n  42,00,00,00\r\n" + (k % 7 == 0 ? "\"s\"=-\r\n" : "") +
+            (k % 11 == 0 ? "[-HKEY_CURRENT_USER\\Software\\T\\K" + n + "\\Sub]\r\n\"gone\"=dword:1\r\n" : "") +
+            "\r\n";
+  }
+  return text;
+}
+
+TEST_F(RegFileTest, TwoPartsParseAsOne) {
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"version 5", ManyKeys("Windows Registry Editor Version 5.00\r\n\r\n", 200)},
+      {"REGEDIT4, whose hex(2) data is ANSI", ManyKeys("REGEDIT4\r\n\r\n", 200)},
+      {"the fixture", ReadFixture()},
+  };
+  for (const auto& [what, text] : files) {
+    const std::u16string units = Units(text);
+    const std::string whole = Operations(ParseRegUtf16(units, "a.reg", SIZE_MAX));
+    EXPECT_EQ(Operations(ParseRegUtf16(units, "a.reg", 0)), whole) << what;
+    EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 5) << what;
+  }
+}
+
+TEST_F(RegFileTest, TwoPartsReportTheFirstErrorOfTheFile) {
+  const std::string good = ManyKeys("Windows Registry Editor Version 5.00\r\n\r\n", 100);
+  const std::string bad = "\"b\"=hex:zz\r\n";
+  const std::size_t middle = good.size() / 2;
+  const std::size_t late = good.find("\r\n\r\n[", middle + good.size() / 4) + 2;
+  const std::size_t early = good.find("\r\n\r\n[", good.size() / 8) + 2;
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"in the second part", good.substr(0, late) + "[HKCU\\X]\r\n" + bad + good.substr(late)},
+      {"in both parts", good.substr(0, early) + "[HKCU\\X]\r\n" + bad + good.substr(early, late - early) +
+                            "[HKCU\\Y]\r\n\"c\"=\"\r\n" + good.substr(late)},
+      {"a bad header", "REGEDIT5\r\n" + good.substr(good.find('\n') + 1)},
+  };
+  for (const auto& [what, text] : files) {
+    const std::u16string units = Units(text);
+    std::string expected, actual;
+    try {
+      ParseRegUtf16(units, "a.reg", SIZE_MAX);
+    } catch (const RegFileError& error) {
+      expected = error.what();
+    }
+    try {
+      ParseRegUtf16(units, "a.reg", 0);
+    } catch (const RegFileError& error) {
+      actual = error.what();
+    }
+    EXPECT_FALSE(expected.empty()) << what;
+    EXPECT_EQ(actual, expected) << what;
+  }
 }
 
 // ---------------------------------------------------------------------------
