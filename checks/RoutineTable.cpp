@@ -3,6 +3,7 @@
 #include "checks/rProgramShortcuts.h"
 #include "checks/rSharedDLLs.h"
 #include "checks/rAppPath.h"
+#include "checks/rActiveX.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -19,6 +20,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
+  table[RoutineSlot::ActiveX] = MakeRoutine<TRoutineActiveX>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;

@@ -1,0 +1,36 @@
+#pragma once
+// COM/ActiveX: the class registrations under HKEY_CLASSES_ROOT. The top-level
+// walk reports program identifiers whose class is registered nowhere, icons
+// and open commands that point at missing files; the class-identifier walks
+// report server and handler registrations whose file is missing. The repair
+// deletes the key the finding names, chosen by its cause.
+#include <string>
+
+#include "scan/Routines.h"
+
+namespace qv {
+
+class RegistryAccessor;
+
+class TRoutineActiveX : public TRoutine {
+ public:
+  std::string CategoryName() const override;
+  std::string Description() const override;
+  void Scan(ListItem& scanRow) override;
+  void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
+           const std::string& keyPath, const std::string& name) override;
+
+ private:
+  void ScanProgIds(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  void ScanClassIds(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  // The guard of a walk, then its start key opened with ReadAccess.
+  bool OpenStartKey(ListItem& scanRow, RegistryAccessor& registry, RootKey rootKey,
+                    const std::string& keyPath) const;
+  // Reports the key's default text with cause when it is an absolute path to
+  // nothing; a key that does not open is passed over.
+  void CheckFileKey(ListItem& scanRow, RegistryAccessor& registry, const std::string& key,
+                    const std::string& location, const char* cause);
+  static bool IsExcludedProgId(RootKey rootKey, const std::string& keyPath);
+};
+
+}  // namespace qv
