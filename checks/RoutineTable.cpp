@@ -9,6 +9,7 @@
 #include "checks/rStartupPrograms.h"
 #include "checks/rUninstall.h"
 #include "checks/rMUI.h"
+#include "checks/rSoftware.h"
 #include "checks/rWindowsService.h"
 
 // One include and one line per check routine, at the routine's fixed place.
@@ -26,6 +27,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
   table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
   table[RoutineSlot::MUI] = MakeRoutine<TRoutineMUI>;
+  table[RoutineSlot::Software] = MakeRoutine<TRoutineSoftware>;
   table[RoutineSlot::WindowsService] = MakeRoutine<TRoutineWindowsService>;
   return table;
 }
