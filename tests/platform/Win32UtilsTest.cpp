@@ -72,6 +72,25 @@ TEST_F(Win32Utils, CreateProcessAndWaitRunsARealProgram) {
   EXPECT_FALSE(CreateProcessAndWait(WindowsDirectory() + "no-such-program.exe", "", ShowState::Hide));
 }
 
+TEST_F(Win32Utils, ShellRunAndWaitPumpsUntilTheProgramHasEnded) {
+  int pumps = 0;
+  PlatformServices services = Platform::Services();
+  services.processMessages = [&] { ++pumps; };
+  ScopedPlatform withPump(services);
+  const std::string marker = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-shell-run.cmd";
+  const std::string done = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-shell-run.txt";
+  files_.DeleteFile(done);
+  ASSERT_TRUE(files_.WriteFile(marker, "@echo done> \"" + done + "\"\r\n@exit 259\r\n"));
+  ShellRunAndWait(nullptr, marker);
+  EXPECT_TRUE(files_.FileExists(done)) << "returned only after the program had run";
+  EXPECT_GE(pumps, 1);
+  files_.DeleteFile(done);
+  files_.DeleteFile(marker);
+  pumps = 0;
+  ShellRunAndWait(nullptr, WindowsDirectory() + "no-such-program.exe");
+  EXPECT_EQ(pumps, 0) << "nothing started, nothing waited for";
+}
+
 TEST_F(Win32Utils, FilesAndFoldersRoundTrip) {
   const std::string folder = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-utils-test";
   files_.DeleteFile(folder + "\\b.bin");
