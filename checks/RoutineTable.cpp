@@ -10,6 +10,7 @@
 #include "checks/rUninstall.h"
 #include "checks/rMUI.h"
 #include "checks/rSoftware.h"
+#include "checks/rFirewall.h"
 #include "checks/rWindowsService.h"
 
 // One include and one line per check routine, at the routine's fixed place.
@@ -28,6 +29,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::Uninstall] = MakeRoutine<TRoutineUninstall>;
   table[RoutineSlot::MUI] = MakeRoutine<TRoutineMUI>;
   table[RoutineSlot::Software] = MakeRoutine<TRoutineSoftware>;
+  table[RoutineSlot::Firewall] = MakeRoutine<TRoutineFirewall>;
   table[RoutineSlot::WindowsService] = MakeRoutine<TRoutineWindowsService>;
   return table;
 }

@@ -1,0 +1,80 @@
+#include "checks/rFirewall.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "checks/CheckSteps.h"
+#include "platform/uRegistry.h"
+#include "platform/uUtils.h"
+#include "ui/ListView.h"
+
+namespace qv {
+namespace {
+
+// The lower-case "services" is how the firewall's own keys are written.
+constexpr std::array<std::string_view, 3> kRulesKeys = {
+    "\\System\\CurrentControlSet\\services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules",
+    "\\System\\ControlSet001\\services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules",
+    "\\System\\ControlSet002\\services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules",
+};
+
+constexpr std::string_view kAppField = "App=";  // compared exactly, letter case included
+
+}  // namespace
+
+std::string TRoutineFirewall::CategoryName() const { return "Firewall settings"; }
+
+std::string TRoutineFirewall::Description() const { return "Checks for invalid firewall settings"; }
+
+void TRoutineFirewall::Scan(ListItem& scanRow) {
+  ErrorCount = 0;
+  for (std::string_view key : kRulesKeys) ScanFirewallRules(scanRow, RootKey::LocalMachine, std::string(key));
+}
+
+void TRoutineFirewall::ScanFirewallRules(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(rootKey);
+  if (!accessor.Open(keyPath, false)) return;
+  std::vector<std::string> rules;
+  accessor.ValueNames(rules);
+  for (const std::string& rule : rules) {
+    const std::string location = ItemLocation(rootKey, keyPath, rule);
+    ShowScanning(scanRow, location);
+    // Raises for a rule that is not text, ending the scan.
+    TestRule(scanRow, location, accessor.ReadText(rule));
+    if (StopAfterItem()) {
+      MarkIgnored(scanRow);
+      return;
+    }
+  }
+}
+
+// Every App field of the rule is tested; each missing program is a finding of
+// its own under the rule's location.
+void TRoutineFirewall::TestRule(ListItem& scanRow, const std::string& location, const std::string& rule) {
+  std::vector<std::string> fields;
+  SplitString(rule, '|', fields);
+  for (const std::string& field : fields) {
+    if (!field.starts_with(kAppField)) continue;
+    const std::string program = field.substr(kAppField.size());
+    // An empty App field names no program, so no program of it can be gone;
+    // reporting it would offer the whole rule for deletion.
+    if (program.empty()) continue;
+    if (!PathExists(program, false)) Report(scanRow, location, program, "Invalid path", kPriorityHigh);
+  }
+}
+
+void TRoutineFirewall::Fix(ListItem& findingRow, const std::string& /*location*/, RootKey rootKey,
+                           const std::string& /*keyPath*/, const std::string& /*name*/) {
+  const std::string& location = findingRow.SubItem(kLocationSubItem);
+  for (std::string_view key : kRulesKeys) {
+    const std::string prefix = ItemLocation(RootKey::LocalMachine, key, "");
+    if (!location.starts_with(prefix)) continue;
+    // The rule's name is everything after its key: it may hold backslashes.
+    DeleteValue(rootKey, prefix, location.substr(prefix.size()));
+    return;
+  }
+}
+
+}  // namespace qv
