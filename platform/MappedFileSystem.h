@@ -6,7 +6,9 @@
 // network and device paths, unmapped drives and names Windows forbids name
 // nothing. The environment, system folder, version record, WOW64 answer,
 // program path and current folder are plain settings with Windows-like
-// defaults.
+// defaults. There is no WOW64 redirection: a tree that stands for a 64-bit
+// system seen by a 32-bit program holds the native system files in a folder
+// really named "Sysnative".
 #include <filesystem>
 #include <map>
 #include <mutex>
