@@ -34,7 +34,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   HMODULE client = LoadLibraryW(L"srclient.dll");
   if (client == nullptr) return 1;
   auto setRestorePoint =
-      reinterpret_cast<SetRestorePointW>(GetProcAddress(client, "SRSetRestorePointW"));
+      reinterpret_cast<SetRestorePointW>(reinterpret_cast<void (*)()>(GetProcAddress(client, "SRSetRestorePointW")));
   int result = 1;
   if (setRestorePoint != nullptr) {
     RestorePointInfoW request{};

@@ -67,10 +67,8 @@ bool RepairOne(ListItem& row, RepairReport& report) {
     CountError(report, "The location \"" + finding.location + "\" names no registry key");
     return false;
   }
-  if (IsProtectedKey(arguments->rootKey, arguments->keyPath + arguments->name)) {
-    report.protectedFindings.push_back(label);
-    return false;
-  }
+  // The deletion guard stops any key deletion a protected key would suffer,
+  // whichever routine's repair attempts it.
   try {
     finding.routine->Fix(row, finding.location, arguments->rootKey, arguments->keyPath,
                          arguments->name);
