@@ -156,35 +156,37 @@ TEST(ProgramShortcutsSettings, AValueOfAnotherTypeEndsTheScan) {
   }
 }
 
+// The unnamed value names no folder (as a path it would stand for the whole
+// current drive); a folder name as long as a value name can be is searched
+// like any other; a target far longer than MAX_PATH is reported whole.
 TEST_F(ProgramShortcuts, OddNamesAndTargets) {
-  // The unnamed value names no folder: it would stand for the whole drive.
   AddLink("C:\\Program Files\\Quorvane\\Gone.lnk", "C:\\Apps\\gone.exe");
   AddLink("C:\\Root.lnk", "C:\\Apps\\gone.exe");
-  const std::string longFolderName(20000, 'x');
+  const std::string longestFolderName(16383 - 3, 'x');
   std::string longTarget = "C:\\Apps";
   while (longTarget.size() < 40000) longTarget += "\\long folder name";
   test::ShellLinkParts longLink;
   longLink.localBasePath = longTarget;
   longLink.unicode = true;
   bench.Tree().AddFile("C:\\Links\\Long.lnk", test::WriteShellLink(longLink).bytes);
-  bench.LoadReg(ShortcutSettings("@=dword:00000001\n\"C:\\\\" + longFolderName +
+  bench.LoadReg(ShortcutSettings("@=dword:00000001\n\"C:\\\\" + longestFolderName +
                                  "\"=dword:00000001\n\"C:\\\\Links\"=dword:00000001\n"));
   bench.Scan(routine);
   EXPECT_EQ(bench.FindingColumns(), (Rows{Broken("C:\\Links\\Long.lnk", longTarget)}));
 }
 
-// Each folder ends at its first shortcut after a stop (other files do not
-// end it); the parent goes on up to its own next shortcut, and so does
-// every further folder of the settings.
+// Each folder ends at its first shortcut after a stop, sound or broken
+// (other files do not end it); the parent goes on up to its own next
+// shortcut, and so does every further folder of the settings.
 TEST_F(ProgramShortcuts, AStopEndsEachFolderAtItsNextShortcut) {
-  AddLink("C:\\Links\\A.lnk", "C:\\Apps\\a.exe");    // pump 1
+  AddLink("C:\\Links\\A.lnk", "C:\\Apps\\a.exe");        // pump 1
   AddLink("C:\\Links\\B\\B1.lnk", "C:\\Apps\\b1.exe");  // pump 2: the stop
   AddLink("C:\\Links\\B\\B2.lnk", "C:\\Apps\\b2.exe");  // reported, ends B
   AddLink("C:\\Links\\B\\B3.lnk", "C:\\Apps\\b3.exe");
-  bench.Tree().AddFile("C:\\Links\\BB.txt", "text");  // not a shortcut: no end
-  AddLink("C:\\Links\\C.lnk", "C:\\Apps\\app.exe");   // sound, yet ends Links
+  bench.Tree().AddFile("C:\\Links\\BB.txt", "text");      // not a shortcut: goes on
+  AddLink("C:\\Links\\C.lnk", "C:\\Apps\\c.exe");         // reported, ends Links
   AddLink("C:\\Links\\D.lnk", "C:\\Apps\\d.exe");
-  AddLink("C:\\More\\E.lnk", "C:\\Apps\\e.exe");  // reported, ends More
+  AddLink("C:\\More\\E.lnk", "C:\\Apps\\app.exe");        // sound, ends More
   AddLink("C:\\More\\F.lnk", "C:\\Apps\\f.exe");
   bench.LoadReg(ShortcutSettings("\"C:\\\\Links\"=dword:00000001\n\"C:\\\\More\"=dword:00000001\n"));
   bench.StopAtPump(2);
@@ -192,7 +194,7 @@ TEST_F(ProgramShortcuts, AStopEndsEachFolderAtItsNextShortcut) {
   EXPECT_EQ(bench.FindingColumns(), (Rows{Broken("C:\\Links\\A.lnk", "C:\\Apps\\a.exe"),
                                           Broken("C:\\Links\\B\\B1.lnk", "C:\\Apps\\b1.exe"),
                                           Broken("C:\\Links\\B\\B2.lnk", "C:\\Apps\\b2.exe"),
-                                          Broken("C:\\More\\E.lnk", "C:\\Apps\\e.exe")}));
+                                          Broken("C:\\Links\\C.lnk", "C:\\Apps\\c.exe")}));
   EXPECT_EQ(bench.Status(), "Ignored");
   EXPECT_EQ(bench.CurrentlyScanning(), "C:\\More\\E.lnk");
 }
