@@ -4,6 +4,7 @@
 #include "checks/rSharedDLLs.h"
 #include "checks/rAppPath.h"
 #include "checks/rActiveX.h"
+#include "checks/rFileExtensions.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -23,6 +24,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::ActiveX] = MakeRoutine<TRoutineActiveX>;
+  table[RoutineSlot::FileExtensions] = MakeRoutine<TRoutineFileExtensions>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;

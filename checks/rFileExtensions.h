@@ -1,0 +1,26 @@
+#pragma once
+// File Extensions: the current user's Explorer file-extension keys (unused
+// extensions, empty open-with lists, unregistered classes in an open-with
+// class list) and the top-level keys of HKEY_CLASSES_ROOT (empty keys,
+// extensions that only name an unregistered class). The repair deletes the
+// key or the class value, chosen by the finding's cause.
+#include <string>
+
+#include "scan/Routines.h"
+
+namespace qv {
+
+class TRoutineFileExtensions : public TRoutine {
+ public:
+  std::string CategoryName() const override;
+  std::string Description() const override;
+  void Scan(ListItem& scanRow) override;
+  void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
+           const std::string& keyPath, const std::string& name) override;
+
+ private:
+  void ScanFileExts(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  void ScanClassesRoot(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+};
+
+}  // namespace qv
