@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/TextEncoding.h"
+#include "checks/CheckSteps.h"
 #include "platform/uRegistry.h"
 #include "platform/uUtils.h"
 #include "ui/ListView.h"
@@ -25,8 +25,7 @@ void TRoutineStartupPrograms::Scan(ListItem& scanRow) {
   ErrorCount = 0;
   if (StopBeforeStartKey(scanRow)) return;
   // The native Run key's entry stands for both keys.
-  const std::string location = RootKeyAbbreviation(RootKey::LocalMachine) + kRunKey;
-  if (SkipIgnoredStartKey(scanRow, AsciiUpper(location))) return;
+  if (SkipIgnoredStartKey(scanRow, StartKeyText(RootKey::LocalMachine, kRunKey))) return;
   ScanRunKey(scanRow, RootKey::LocalMachine, kRunKey);
   ScanRunKey(scanRow, RootKey::LocalMachine, kRunKey32);
 }
@@ -46,12 +45,12 @@ void TRoutineStartupPrograms::ScanRunKey(ListItem& scanRow, RootKey rootKey,
   for (const std::string& name : names) {
     // Raises for a number or binary Run value: that ends the category's scan.
     const std::string commandLine = accessor.ReadText(name);
-    const std::string location = keyLocation + "\\" + name;
+    const std::string location = ItemLocation(rootKey, keyPath, name);
     ShowScanning(scanRow, location);
     if (!commandLine.empty() && !PathExists(commandLine, false))
       Report(scanRow, location, CommandLineToFilePath(commandLine), "Invalid path", kPriorityHigh);
     if (StopAfterItem()) {
-      scanRow.SetSubItem(kStatusSubItem, std::string(kStatusIgnored));
+      MarkIgnored(scanRow);
       return;
     }
   }

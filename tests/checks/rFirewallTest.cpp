@@ -6,6 +6,7 @@
 #include "checks/rFirewall.h"
 #include "platform/uRegistry.h"
 #include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -184,6 +185,15 @@ TEST_F(Firewall, RepairLeavesALocationOutsideTheRulesKeysAlone) {
   EXPECT_TRUE(bench.ValueExists(RootKey::LocalMachine,
                                 "\\System\\ControlSet003\\services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules",
                                 "{X}"));
+}
+
+TEST_F(Firewall, ARulesKeyThatCannotBeOpenedIsSkipped) {
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::LocalMachine, kRules001);
+  bench.Scan(routine);
+  EXPECT_EQ(Reported(), (std::vector<std::string>{RuleLocation(kRules, "{A}"), RuleLocation(kRules, "{B}"),
+                                                  RuleLocation(kRules, "{C}"), RuleLocation(kRules002, "{F}"),
+                                                  RuleLocation(kRules002, "{G}")}));
 }
 
 }  // namespace

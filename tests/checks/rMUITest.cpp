@@ -6,6 +6,7 @@
 #include "checks/rMUI.h"
 #include "platform/uRegistry.h"
 #include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -126,6 +127,14 @@ TEST(MUICases, AMissingKeyYieldsNothing) {
 "C:\\Old\\xp.exe"="XP's place is not read"
 )");
   TRoutineMUI routine;
+  bench.Scan(routine);
+  EXPECT_TRUE(bench.Findings().empty());
+  EXPECT_EQ(bench.Status(), "Done");
+}
+
+TEST_F(MUI, AKeyThatCannotBeOpenedYieldsNothing) {
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::CurrentUser, kMuiCache);
   bench.Scan(routine);
   EXPECT_TRUE(bench.Findings().empty());
   EXPECT_EQ(bench.Status(), "Done");

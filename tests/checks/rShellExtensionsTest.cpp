@@ -6,6 +6,7 @@
 #include "checks/rShellExtensions.h"
 #include "platform/uRegistry.h"
 #include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -173,6 +174,23 @@ TEST_F(ShellExtensions, RepairDeletesTheApprovalValueOnly) {
     EXPECT_TRUE(bench.ValueExists(RootKey::LocalMachine, kApproved, kept)) << kept;
   EXPECT_TRUE(bench.ValueExists(RootKey::ClassesRoot, "\\CLSID\\{B}\\InprocServer32", ""));
   EXPECT_TRUE(bench.KeyExists(RootKey::ClassesRoot, "\\CLSID\\{B}\\ProgID"));
+}
+
+TEST_F(ShellExtensions, AServerKeyThatCannotBeOpenedIsPassedOverWithoutAPump) {
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::ClassesRoot, "\\CLSID\\{B}\\InprocServer32");
+  const int pumpsBefore = bench.App().ProcessMessagesCount();
+  bench.Scan(routine);
+  EXPECT_EQ(bench.FindingColumns(), (Rows{Bad("{A}", "C:\\Old\\a.dll"), Bad("{C}", "C:\\Old\\c.dll")}));
+  EXPECT_EQ(bench.App().ProcessMessagesCount() - pumpsBefore, 2);
+}
+
+TEST_F(ShellExtensions, AnApprovalKeyThatCannotBeOpenedYieldsNothing) {
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::LocalMachine, kApproved);
+  bench.Scan(routine);
+  EXPECT_TRUE(bench.Findings().empty());
+  EXPECT_EQ(bench.Status(), "Done");
 }
 
 }  // namespace

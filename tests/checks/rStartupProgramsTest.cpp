@@ -6,6 +6,7 @@
 #include "checks/rStartupPrograms.h"
 #include "platform/uRegistry.h"
 #include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -243,6 +244,18 @@ TEST_F(StartupPrograms, RepairRemovesOnlyItsRunValue) {
   EXPECT_FALSE(bench.ValueExists(RootKey::LocalMachine, kRun, "Gone"));
   EXPECT_TRUE(bench.ValueExists(RootKey::LocalMachine, kRun, "App"));
   EXPECT_TRUE(bench.KeyExists(RootKey::LocalMachine, kRun));
+}
+
+TEST_F(StartupPrograms, ARunKeyThatCannotBeOpenedEndsItsWalkOnly) {
+  bench.LoadReg(R"([HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Run]
+"A"="C:\\Old\\a.exe"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Run]
+"B"="C:\\Old\\b.exe"
+)");
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::LocalMachine, kRun);
+  bench.Scan(routine);
+  EXPECT_EQ(bench.FindingColumns(), (Rows{Bad(std::string(kRun32Location) + "\\B", "c:\\old\\b.exe")}));
 }
 
 }  // namespace

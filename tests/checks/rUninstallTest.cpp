@@ -6,6 +6,7 @@
 #include "checks/rUninstall.h"
 #include "platform/uRegistry.h"
 #include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -314,6 +315,30 @@ TEST_F(Uninstall, RepairOfAnInstallerFolderRemovesThatFolderValueOnly) {
   EXPECT_FALSE(bench.ValueExists(RootKey::LocalMachine,
                                  "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders",
                                  "C:\\Old\\32\\"));
+}
+
+TEST_F(Uninstall, KeysAndEntriesThatCannotBeOpenedArePassedOver) {
+  bench.LoadReg(R"([HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\A]
+"UninstallString"="C:\\Old\\a.exe"
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Locked]
+"UninstallString"="C:\\Old\\locked.exe"
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Z]
+"UninstallString"="C:\\Old\\z.exe"
+[HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\W]
+"UninstallString"="C:\\Old\\w.exe"
+)");
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::LocalMachine, std::string(kUninstall) + "\\Locked");
+  refusing.RefuseOpen(RootKey::LocalMachine, "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+  const int pumpsBefore = bench.App().ProcessMessagesCount();
+  bench.Scan(routine);
+  std::vector<std::string> reported;
+  for (const Finding& finding : bench.Findings()) reported.push_back(finding.location);
+  EXPECT_EQ(reported, (std::vector<std::string>{kUninstallLocation + "\\A\\UninstallString",
+                                                kUninstallLocation + "\\Z\\UninstallString"}));
+  // The locked entry is shown but neither pumps nor tests the stop flag.
+  EXPECT_EQ(bench.App().ProcessMessagesCount() - pumpsBefore, 2);
+  EXPECT_EQ(bench.Status(), "Done");
 }
 
 }  // namespace

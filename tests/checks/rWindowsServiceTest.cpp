@@ -6,6 +6,7 @@
 #include "checks/rWindowsService.h"
 #include "platform/uRegistry.h"
 #include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -215,6 +216,15 @@ TEST_F(WindowsService, ManyAndHugeServicesAreWalkedToTheEnd) {
   ASSERT_EQ(findings.size(), 4u);
   EXPECT_TRUE(findings.back().location == "HKLM\\System\\ControlSet002\\Services\\" + longName);
   EXPECT_EQ(findings.back().value.size(), 40011u);
+}
+
+TEST_F(WindowsService, ServiceKeysAndControlSetsThatCannotBeOpenedAreSkipped) {
+  test::OpenRefusingRegistry refusing(bench.Registry());
+  refusing.RefuseOpen(RootKey::LocalMachine, "\\System\\CurrentControlSet\\Services\\Gone");
+  refusing.RefuseOpen(RootKey::LocalMachine, "\\System\\ControlSet002\\Services");
+  bench.Scan(routine);
+  EXPECT_EQ(bench.FindingColumns(), (Rows{Bad(std::string(kSet001) + "Gone", "C:\\Old\\gone.exe"),
+                                          Bad(std::string(kSet001) + "Other", "C:\\Old\\other.exe")}));
 }
 
 }  // namespace
