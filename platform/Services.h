@@ -78,8 +78,9 @@ class ProcessLauncher {
   // false when the program does not start; otherwise waits for its end.
   virtual bool CreateAndWait(std::string_view application, std::string_view commandLine,
                              ShowState show) = 0;
-  // Opens file with the shell's default action; pump runs between polls of
-  // the started process. Returns without waiting when nothing was started.
+  // Opens file with the shell's default action and waits for the started
+  // process to end, running pump (at least once) while it waits. Returns at
+  // once when nothing was started.
   virtual void ShellRunAndWait(void* ownerWindow, std::string_view file,
                                const std::function<void()>& pump) = 0;
   // Every running process (CreateToolhelp32Snapshot order).
