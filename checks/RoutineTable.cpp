@@ -2,6 +2,7 @@
 
 #include "checks/rProgramShortcuts.h"
 #include "checks/rSharedDLLs.h"
+#include "checks/rAppEvents.h"
 #include "checks/rAppPath.h"
 #include "checks/rActiveX.h"
 #include "checks/rFileExtensions.h"
@@ -22,6 +23,7 @@ RoutineTable ProgramRoutineTable() {
   RoutineTable table;
   table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
+  table[RoutineSlot::AppEvents] = MakeRoutine<TRoutineAppEvents>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::ActiveX] = MakeRoutine<TRoutineActiveX>;
   table[RoutineSlot::FileExtensions] = MakeRoutine<TRoutineFileExtensions>;
