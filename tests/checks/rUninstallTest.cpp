@@ -279,6 +279,22 @@ TEST_F(Uninstall, RepairOfAnUninstallStringRemovesTheWholeEntry) {
   EXPECT_TRUE(bench.ValueExists(RootKey::CurrentUser, std::string(kUninstall) + "\\Kept", "UninstallString"));
 }
 
+TEST_F(Uninstall, RepairingAValueAfterItsEntryLeavesTheEntryKeyCreatedEmpty) {
+  bench.LoadReg(R"([HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Old]
+"DisplayName"="Old"
+"UninstallString"="C:\\Old\\remove.exe"
+"InstallLocation"="C:\\Old\\"
+)");
+  bench.Scan(routine);
+  ASSERT_EQ(bench.Findings().size(), 2u);
+  bench.Fix(0);
+  EXPECT_FALSE(bench.KeyExists(RootKey::LocalMachine, std::string(kUninstall) + "\\Old"));
+  // The value deletion opens its key with creation, as every value deletion does.
+  bench.Fix(1);
+  EXPECT_TRUE(bench.KeyExists(RootKey::LocalMachine, std::string(kUninstall) + "\\Old"));
+  EXPECT_FALSE(bench.ValueExists(RootKey::LocalMachine, std::string(kUninstall) + "\\Old", "DisplayName"));
+}
+
 TEST_F(Uninstall, RepairOfAPathValueRemovesThatValueOnly) {
   bench.LoadReg(R"([HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sys]
 "SystemComponent"=dword:00000001
