@@ -6,6 +6,7 @@
 #include "checks/rAppPath.h"
 #include "checks/rActiveX.h"
 #include "checks/rFileExtensions.h"
+#include "checks/rFontPath.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -27,6 +28,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
   table[RoutineSlot::ActiveX] = MakeRoutine<TRoutineActiveX>;
   table[RoutineSlot::FileExtensions] = MakeRoutine<TRoutineFileExtensions>;
+  table[RoutineSlot::FontPath] = MakeRoutine<TRoutineFontPath>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
