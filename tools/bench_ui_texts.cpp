@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     });
     HWND native = app.WindowOf(form)->PeerOf(&form.list)->Handle();
     immediate = MicrosecondsPerItem(items, [&](int key) {
-      std::wstring text = win32::Wide(Location(key));
+      std::wstring text = Wide(Location(key));
       ListView_SetItemText(native, 3, 1, text.data());
       app.ProcessMessages();
     });

@@ -110,7 +110,7 @@ MessageAnswer Win32Application::MessageBox(const std::string& text, const std::s
   UINT style = MessageBoxStyle(kind, buttons);
   // Without an owner the box must still keep the user out of the windows.
   if (owner == nullptr) style |= MB_TASKMODAL;
-  const int result = MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(caption).c_str(), style);
+  const int result = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style);
   return MessageBoxAnswer(result, buttons);
 }
 

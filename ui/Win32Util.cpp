@@ -2,20 +2,8 @@
 
 #include <vector>
 
-#include "platform/TextEncoding.h"
 
 namespace qv::win32 {
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "the Win32 API speaks UTF-16");
-
-std::wstring Wide(std::string_view text) {
-  const std::u16string wide = Utf8ToUtf16(text);
-  return std::wstring(wide.begin(), wide.end());
-}
-
-std::string Narrow(std::wstring_view text) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
 
 std::string WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);

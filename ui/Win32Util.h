@@ -1,10 +1,10 @@
 #pragma once
-// Helpers at the Win32 boundary of the UI binding: text conversion and the
-// native forms of the program's pictures. Windows only.
-#include <windows.h>
+// Helpers at the Win32 boundary of the UI binding: window texts and the
+// native forms of the program's pictures (text conversion: Wide and Narrow of
+// platform/Win32Api.h). Windows only.
+#include "platform/Win32Api.h"
 
 #include <string>
-#include <string_view>
 
 #include "ui/Graphics.h"
 
@@ -14,8 +14,6 @@
 
 namespace qv::win32 {
 
-std::wstring Wide(std::string_view text);
-std::string Narrow(std::wstring_view text);
 std::string WindowText(HWND window);
 
 // A top-down 32-bit DIB section holding the picture; alpha kept.

@@ -122,12 +122,12 @@ class Win32BindingTest : public ::testing::Test {
   static std::string ClassOf(HWND window) {
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    return win32::Narrow(name);
+    return Narrow(name);
   }
   std::string CellText(int row, int column) const {
     wchar_t text[256] = {};
     ListView_GetItemText(Native(form_->list), row, column, text, 256);
-    return win32::Narrow(text);
+    return Narrow(text);
   }
   bool PumpUntil(const std::function<bool()>& done) {
     return app_->ProcessMessagesUntil(done, milliseconds(5000));
