@@ -7,6 +7,7 @@
 #include "checks/rActiveX.h"
 #include "checks/rFileExtensions.h"
 #include "checks/rFontPath.h"
+#include "checks/rHelpPath.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -29,6 +30,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::ActiveX] = MakeRoutine<TRoutineActiveX>;
   table[RoutineSlot::FileExtensions] = MakeRoutine<TRoutineFileExtensions>;
   table[RoutineSlot::FontPath] = MakeRoutine<TRoutineFontPath>;
+  table[RoutineSlot::HelpPath] = MakeRoutine<TRoutineHelpPath>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
