@@ -8,6 +8,7 @@
 #include "checks/rFileExtensions.h"
 #include "checks/rFontPath.h"
 #include "checks/rHelpPath.h"
+#include "checks/rMRU.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -31,6 +32,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::FileExtensions] = MakeRoutine<TRoutineFileExtensions>;
   table[RoutineSlot::FontPath] = MakeRoutine<TRoutineFontPath>;
   table[RoutineSlot::HelpPath] = MakeRoutine<TRoutineHelpPath>;
+  table[RoutineSlot::MRU] = MakeRoutine<TRoutineMRU>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
