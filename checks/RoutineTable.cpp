@@ -9,6 +9,7 @@
 #include "checks/rFontPath.h"
 #include "checks/rHelpPath.h"
 #include "checks/rMRU.h"
+#include "checks/rSharedFolders.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -33,6 +34,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::FontPath] = MakeRoutine<TRoutineFontPath>;
   table[RoutineSlot::HelpPath] = MakeRoutine<TRoutineHelpPath>;
   table[RoutineSlot::MRU] = MakeRoutine<TRoutineMRU>;
+  table[RoutineSlot::SharedFolders] = MakeRoutine<TRoutineSharedFolders>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;

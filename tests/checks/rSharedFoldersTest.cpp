@@ -1,0 +1,139 @@
+// Shared Folder on small share keys and a mapped drive C:.
+#include "checks/rSharedFolders.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/CheckFixture.h"
+#include "tests/support/OpenRefusingRegistry.h"
+
+namespace qv {
+namespace {
+
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+constexpr RootKey HKLM = RootKey::LocalMachine;
+const std::string kCurrent = "\\SYSTEM\\CurrentControlSet\\Services\\lanmanserver\\Shares";
+const std::string kSet1 = "\\SYSTEM\\ControlSet001\\Services\\lanmanserver\\Shares";
+const std::string kSet2 = "\\SYSTEM\\ControlSet002\\Services\\lanmanserver\\Shares";
+const std::string kLanMan = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Network\\LanMan";
+
+Row Missing(const std::string& key, const std::string& name) {
+  return {"Shared Folder", "HKLM" + key + "\\" + name, name, "Folder not existed", "High"};
+}
+
+// The same failing share in each of the four keys.
+constexpr const char* kFourKeys = R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\lanmanserver\Shares]
+"Q:"=hex(7):50,00,61,00,74,00,68,00,3d,00,51,00,3a,00,5c,00,00,00,00,00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\ControlSet001\Services\lanmanserver\Shares]
+"Q:"=hex(7):00,00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\ControlSet002\Services\lanmanserver\Shares]
+"Q:"=dword:00000001
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Network\LanMan]
+"Q:"=""
+)";
+
+class SharedFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { bench_.Tree().AddFolder("C:\\Program Files\\Quorvane\\Xy"); }
+  test::CheckFixture bench_;
+  TRoutineSharedFolders routine_;
+};
+
+TEST_F(SharedFoldersTest, NamesAndDescription) {
+  EXPECT_EQ(routine_.CategoryName(), "Shared Folder");
+  EXPECT_EQ(routine_.Description(), "Checks if all the files are in the correct place in the Shared Folder");
+}
+
+// Only two-character names are tested, as paths: a drive, or a folder in the
+// program's current folder.
+TEST_F(SharedFoldersTest, ReportsTwoCharacterNamesThatAreNoFolder) {
+  bench_.LoadReg(R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\lanmanserver\Shares]
+"C:"=hex(7):00,00
+"Q:"=hex(7):00,00
+"AB"=hex(7):00,00
+"Xy"=hex(7):00,00
+"Äö"=hex(7):00,00
+"A"=hex(7):00,00
+"Q:\\"=hex(7):00,00
+"Users"=hex(7):00,00
+)");
+  bench_.Scan(routine_);
+  EXPECT_EQ(bench_.FindingColumns(),
+            (Rows{Missing(kCurrent, "Q:"), Missing(kCurrent, "AB"), Missing(kCurrent, "Äö")}));
+  EXPECT_EQ(bench_.Status(), "Done");
+  EXPECT_EQ(bench_.CurrentlyScanning(), "HKLM" + kCurrent + "\\Users");
+}
+
+TEST(SharedFoldersVersions, TheWindowsFamilyChoosesTheKeys) {
+  const struct {
+    VersionRecord version;
+    Rows findings;
+  } cases[] = {
+      {{2, 10, 0}, {Missing(kCurrent, "Q:"), Missing(kSet1, "Q:"), Missing(kSet2, "Q:")}},
+      {{2, 5, 1}, {Missing(kCurrent, "Q:"), Missing(kSet1, "Q:"), Missing(kSet2, "Q:")}},
+      {{1, 4, 10}, {Missing(kLanMan, "Q:")}},
+  };
+  for (const auto& c : cases) {
+    test::CheckFixture bench;
+    bench.LoadReg(kFourKeys);
+    bench.Tree().Files().SetVersion(c.version);
+    TRoutineSharedFolders routine;
+    bench.Scan(routine);
+    EXPECT_EQ(bench.FindingColumns(), c.findings) << c.version.platformId << "." << c.version.major;
+    EXPECT_EQ(bench.Errors(), std::to_string(c.findings.size()));
+  }
+}
+
+TEST_F(SharedFoldersTest, AnIgnoredControlSetDoesNotCoverTheOthers) {
+  bench_.LoadReg(kFourKeys);
+  bench_.Ignore("HKLM\\SYSTEM\\CURRENTCONTROLSET\\SERVICES\\LANMANSERVER\\SHARES");
+  bench_.Scan(routine_);
+  EXPECT_EQ(bench_.FindingColumns(), (Rows{Missing(kSet1, "Q:"), Missing(kSet2, "Q:")}));
+  EXPECT_EQ(bench_.Status(), "Ignored");
+}
+
+// The flag is also tested before each value, so a stop pressed while a value's
+// messages run ends the walk before the next one.
+TEST_F(SharedFoldersTest, StopEndsTheWalkBeforeTheNextValue) {
+  bench_.LoadReg(R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\lanmanserver\Shares]
+"Q:"=hex(7):00,00
+"R:"=hex(7):00,00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\ControlSet001\Services\lanmanserver\Shares]
+"S:"=hex(7):00,00
+)");
+  bench_.StopAtPump(1);
+  bench_.Scan(routine_);
+  EXPECT_EQ(bench_.FindingColumns(), (Rows{Missing(kCurrent, "Q:")}));
+  EXPECT_EQ(bench_.CurrentlyScanning(), "HKLM" + kCurrent + "\\Q:");
+  EXPECT_EQ(bench_.Status(), "Ignored");
+}
+
+TEST_F(SharedFoldersTest, FixDeletesOnlyTheShareValue) {
+  bench_.LoadReg(R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\lanmanserver\Shares]
+"Q:"=hex(7):00,00
+"Users"=hex(7):00,00
+)");
+  bench_.Scan(routine_);
+  ASSERT_EQ(bench_.Findings().size(), 1u);
+  bench_.Fix(0);
+  EXPECT_FALSE(bench_.ValueExists(HKLM, kCurrent, "Q:"));
+  EXPECT_TRUE(bench_.ValueExists(HKLM, kCurrent, "Users"));
+}
+
+TEST_F(SharedFoldersTest, UnreadableKeysAndLongNamesArePassedOver) {
+  test::OpenRefusingRegistry refusing(bench_.Registry());
+  bench_.LoadReg(std::string(kFourKeys) + "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002\\Services\\lanmanserver\\Shares]\n\"" +
+                 std::string(16000, 'L') + "\"=hex(7):00,00\n");
+  refusing.RefuseOpen(HKLM, kSet1);
+  bench_.Scan(routine_);
+  EXPECT_EQ(bench_.FindingColumns(), (Rows{Missing(kCurrent, "Q:"), Missing(kSet2, "Q:")}));
+  EXPECT_EQ(bench_.Status(), "Done");
+}
+
+}  // namespace
+}  // namespace qv
