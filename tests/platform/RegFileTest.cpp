@@ -651,6 +651,20 @@ TEST_F(RegFileTest, Regedit4RoundTripKeepsAnsiContent) {
   EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(RegFileTest, AFileExportIsTheTextExportAlsoOverManyChunks) {
+  for (int k = 0; k < 3000; ++k)
+    Set("Software\\T\\Key" + std::to_string(k), "v", reg::kBinary, Bytes(40, static_cast<std::uint8_t>(k)));
+  const std::string path = ::testing::TempDir() + "qv_regfile_chunks.reg";
+  ASSERT_TRUE(ExportRegFile(*registry_, path, {kKey}));
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  const std::string text = ExportRegText(*registry_, {kKey});
+  EXPECT_GT(text.size(), 1000000u) << "several chunks";
+  EXPECT_TRUE(bytes.str() == text);
+  std::remove(path.c_str());
+}
+
 TEST_F(RegFileTest, FilesRoundTripThroughTheHostFileSystem) {
   Set("Software\\T", "v", reg::kSz, Sz("file"));
   const std::string path = ::testing::TempDir() + "qv_regfile_roundtrip.reg";
