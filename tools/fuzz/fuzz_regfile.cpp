@@ -5,7 +5,8 @@
 // Besides crashes, hangs and sanitizer findings it checks what the reader and
 // writer promise: a file that parses imports into an empty registry; what it
 // loaded exports and loads back with the same content; a second export is
-// byte for byte the first.
+// byte for byte the first. The input taken as UTF-16 text also parses in two
+// parts (as large files are) with the same operations or the same error.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,10 +39,36 @@ std::string Dump(qv::MemoryRegistry& registry) {
   __builtin_trap();
 }
 
+// The operations of a parse as text, or its error.
+std::string Parsed(std::u16string_view text, std::size_t twoPartUnits) {
+  std::string out;
+  try {
+    const qv::ParsedRegFile parsed = qv::ParseRegUtf16(text, "fuzz.reg", twoPartUnits);
+    qv::RegOperations::Cursor cursor;
+    for (qv::RegOperation op; parsed.operations.Next(&cursor, &op);) {
+      out += std::to_string(int(op.kind)) + " " + std::to_string(op.line) + " " +
+             std::to_string(op.type) + " " + std::string(op.text) + " ";
+      if (op.kind == qv::RegOpKind::OpenKey || op.kind == qv::RegOpKind::DeleteKey)
+        out += std::to_string(static_cast<unsigned>(op.root));
+      out.append(reinterpret_cast<const char*>(op.data.data()), op.data.size());
+      out += "\n";
+    }
+  } catch (const qv::RegFileError& error) {
+    out = error.what();
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::u16string units(size / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  if (Parsed(units, 0) != Parsed(units, SIZE_MAX))
+    Broken("two parts parse otherwise than one", Parsed(units, 0) + "---\n" + Parsed(units, SIZE_MAX));
+
   try {
     qv::ParseRegText(bytes, "fuzz.reg");
   } catch (const qv::RegFileError&) {
