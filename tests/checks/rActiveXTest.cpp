@@ -265,5 +265,28 @@ TEST_F(ActiveXTest, ManyClassesUnreadableKeysAndLongTexts) {
   EXPECT_EQ(bench_.Errors(), std::to_string(findings.size()));
 }
 
+// HKEY_CLASSES_ROOT is walked whole: each key is opened a fixed number of
+// times and each list is enumerated once, whatever the number of keys.
+TEST_F(ActiveXTest, WorkPerKeyDoesNotGrowWithTheNumberOfKeys) {
+  const std::size_t n = 400;
+  std::string reg;
+  for (std::size_t i = 0; i < n; ++i) {
+    char guid[64];
+    std::snprintf(guid, sizeof guid, "{%08zu-0000-0000-0000-000000000000}", i);
+    reg += "[HKEY_CLASSES_ROOT\\P" + std::to_string(i) + "\\CLSID]\n@=\"" + guid + "\"\n\n";
+    reg += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + guid +
+           "\\InprocServer32]\n@=\"C:\\\\Libs\\\\present.dll\"\n\n";
+  }
+  bench_.LoadReg(reg);
+  test::OpenRefusingRegistry counting(bench_.Registry());
+  bench_.Scan(routine_);
+  EXPECT_TRUE(bench_.Findings().empty());
+  // Per identifier: itself, CLSID, one registration place, shell, DefaultIcon
+  // and the open command; per class: the eight server subkeys.
+  EXPECT_LE(counting.OpenCount(), 6 * n + 8 * n + 40);
+  EXPECT_LE(counting.EnumKeyCount(), 2 * n + 10);
+  EXPECT_LE(counting.EnumValueCount(), 10u);
+}
+
 }  // namespace
 }  // namespace qv

@@ -273,5 +273,27 @@ TEST_F(FileExtensionsTest, UnreadableKeysAndLongNames) {
                   Finding("HKCR\\.long", longText, "Invalid application")}));
 }
 
+// Each extension and each top-level key costs a fixed number of opens and
+// enumeration steps, whatever the number of keys: at most what the walks
+// ask for (12 opens per extension with a used class list, two per top-level
+// key with one value).
+TEST_F(FileExtensionsTest, WorkPerKeyDoesNotGrowWithTheNumberOfKeys) {
+  const std::size_t n = 400;
+  std::string reg = "[HKEY_CLASSES_ROOT\\Registered.Class]\n@=\"x\"\n\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string ext = ".e" + std::to_string(i);
+    reg += "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\" +
+           ext + "\\OpenWithProgids]\n\"Registered.Class\"=hex(0):\n\n";
+    reg += "[HKEY_CLASSES_ROOT\\" + ext + "]\n@=\"Registered.Class\"\n\n";
+  }
+  bench_.LoadReg(reg);
+  test::OpenRefusingRegistry counting(bench_.Registry());
+  bench_.Scan(routine_);
+  EXPECT_TRUE(bench_.Findings().empty());
+  EXPECT_LE(counting.OpenCount(), 12 * n + 2 * n + 40);
+  EXPECT_LE(counting.EnumKeyCount(), 2 * n + 10);
+  EXPECT_LE(counting.EnumValueCount(), 3 * n + n + 20);
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,16 +1,17 @@
 #pragma once
-// Keys that cannot be opened, for the check-routine bench: a pass-through over
-// the bench's MemoryRegistry, installed as the platform's registry for its
-// lifetime, that refuses to open chosen keys with access denied (the one
-// failure MemoryRegistry cannot produce by itself). Declare it after the
-// bench so it goes first:
+// A pass-through over the check-routine bench's MemoryRegistry, installed as
+// the platform's registry for its lifetime, that
+// - refuses to open chosen keys with access denied (the one failure
+//   MemoryRegistry cannot produce by itself): a key is refused when it is
+//   named from its root (every "\..." path is); the same key reached
+//   relative to an open parent still opens;
+// - counts the opens and enumeration steps, so a test can hold a walk to the
+//   work its routine should do per key.
+// Declare it after the bench so it goes first:
 //
 //   test::CheckFixture bench;
 //   test::OpenRefusingRegistry refusing(bench.Registry());
 //   refusing.RefuseOpen(RootKey::LocalMachine, "\\SOFTWARE\\X");
-//
-// A key is refused when it is named from its root (every "\..." path is);
-// the same key reached relative to an open parent still opens.
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,8 +33,15 @@ class OpenRefusingRegistry : public RegistryBackend {
     refused_.insert(Id(RootHandle(root), keyPath));
   }
 
+  // Calls since construction: opens (refused ones included) and the steps of
+  // subkey and value enumeration.
+  std::size_t OpenCount() const { return opens_; }
+  std::size_t EnumKeyCount() const { return enumKeys_; }
+  std::size_t EnumValueCount() const { return enumValues_; }
+
   std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                         KeyHandle* result) override {
+    ++opens_;
     if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
     return memory_.OpenKey(base, subKey, access, result);
   }
@@ -47,9 +55,11 @@ class OpenRefusingRegistry : public RegistryBackend {
     return memory_.QueryKeyInfo(key, info);
   }
   std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override {
+    ++enumKeys_;
     return memory_.EnumKey(key, index, name);
   }
   std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override {
+    ++enumValues_;
     return memory_.EnumValue(key, index, name);
   }
   std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
@@ -82,6 +92,7 @@ class OpenRefusingRegistry : public RegistryBackend {
 
   MemoryRegistry& memory_;
   std::set<std::string> refused_;
+  std::size_t opens_ = 0, enumKeys_ = 0, enumValues_ = 0;
   ScopedPlatform platform_;
 };
 
