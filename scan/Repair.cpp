@@ -58,20 +58,26 @@ void CountError(RepairReport& report, const std::string& text) {
   report.errors.emplace_back(text, 1);
 }
 
+// A finding that names a file (a shortcut) has no root word: its routine's Fix
+// reads only the location, and the registry arguments name a root that holds
+// none of the program's keys.
+FixArguments ArgumentsFor(const std::string& location) {
+  if (auto arguments = FixArgumentsOf(location)) return *arguments;
+  return FixArguments{RootKey::DynData, ParentKeyOfLocation(location) + "\\",
+                      LastKeyComponent(location)};
+}
+
 // Runs one finding's Fix; true when it was repaired.
 bool RepairOne(ListItem& row, RepairReport& report) {
   const Finding finding = FindingOfRow(row);
   const std::string label = finding.category + ": " + finding.location;
-  const auto arguments = FixArgumentsOf(finding.location);
-  if (finding.routine == nullptr || !arguments) {
-    CountError(report, "The location \"" + finding.location + "\" names no registry key");
-    return false;
-  }
+  if (finding.routine == nullptr) return false;
+  const FixArguments arguments = ArgumentsFor(finding.location);
   // The deletion guard stops any key deletion a protected key would suffer,
   // whichever routine's repair attempts it.
   try {
-    finding.routine->Fix(row, finding.location, arguments->rootKey, arguments->keyPath,
-                         arguments->name);
+    finding.routine->Fix(row, finding.location, arguments.rootKey, arguments.keyPath,
+                         arguments.name);
     return true;
   } catch (const ProtectedKeyError&) {
     report.protectedFindings.push_back(label);

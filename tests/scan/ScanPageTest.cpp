@@ -316,6 +316,23 @@ TEST_F(ScanPageTest, RepairWithoutAWritableUndoFileDeletesNothing) {
   EXPECT_TRUE(Page().btnRepair.Enabled());
 }
 
+// A shortcut finding names a file: its Fix gets a root that holds no key of
+// the program, so a repair that reads the registry arguments changes nothing.
+TEST_F(ScanPageTest, FindingThatNamesAFileReachesItsFixWithoutRegistryArguments) {
+  Page().BuildCategoryList();
+  Page().btnStartScanClick();
+  for (ListItem& row : Page().lvScanResult) row.SetChecked(false);
+  int errors = 0;
+  Page().AddFinding("Program Shortcuts", "C:\\Software\\Test\\A\\two", "", "Invalid path",
+                    "Medium", errors, Page().lvScanRegItems.Item(1));
+  app_.ClearMessageBoxes();
+  Page().btnRepairClick();
+  EXPECT_TRUE(ValueExists("\\Software\\Test\\A", "two"));
+  EXPECT_EQ(Page().lvScanResult.Count(), 3);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].substr(0, 26), "1 finding was repaired.\r\rT");
+}
+
 TEST_F(ScanPageTest, FindingThatWouldDeleteAProtectedKeyIsSkippedAndNamed) {
   Page().BuildCategoryList();
   Page().btnStartScanClick();
