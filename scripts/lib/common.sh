@@ -23,6 +23,11 @@ wine_env() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
+  # Wine links the user's shell folders (Desktop, Documents, ...) to $HOME and
+  # keeps its Recycle Bin there: give the prefix a home of its own, so tests
+  # neither walk nor change the real one.
+  export HOME="$(cd "$1" && pwd)/home"
+  mkdir -p "$HOME"
 }
 
 # wine_start: makes the prefix when it is missing (or was left half made),
@@ -42,6 +47,9 @@ wine_start() {
       echo "wine: could not make the prefix $WINEPREFIX"
       return 1
     fi
+    # Without a window manager Wine waits for every hidden window unless it
+    # manages the windows itself.
+    taskset -c 0 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     touch "$ready"
   fi
   taskset -c 0 wineserver -p >/dev/null 2>&1 || true
@@ -54,3 +62,18 @@ wine_stop() { wineserver -k >/dev/null 2>&1 || true; }
 
 # wine_run PROGRAM ARGS...: runs a Windows program pinned to CPU 0.
 wine_run() { taskset -c 0 wine "$@"; }
+
+# winepath_of HOST_PATH: the Windows path Wine gives a host file (Z:\...).
+winepath_of() { printf 'Z:%s' "$(printf '%s' "$1" | sed 's|/|\\|g')"; }
+
+# seed_demo_tree TREE_FILE DRIVE_C_FOLDER: creates the demo's files (Windows
+# paths on drive C:, one per line, '#' comments) below a host folder.
+seed_demo_tree() {
+  local line path
+  while IFS= read -r line || [ -n "$line" ]; do
+    line="${line%$'\r'}"
+    case "$line" in "#"*|"") continue ;; esac
+    path="$(printf '%s' "${line#[Cc]:}" | sed 's|\\|/|g')"
+    mkdir -p "$2$(dirname "$path")" && [ -e "$2$path" ] || : >"$2$path"
+  done <"$1"
+}

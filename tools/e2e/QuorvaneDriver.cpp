@@ -5,9 +5,19 @@
 //   click CAPTION                press the button with that caption in the main window
 //   answer TEXT-START BUTTON     wait for a message box whose text starts so, print its
 //                                text, press its button ("OK", "&Yes", "&No")
+//   answer-until TEXT-PART BUTTON  answer every message box (OK, printing its text)
+//                                until one that contains TEXT-PART, which gets BUTTON
+//   count-rows N                 print the row count of the main window's N-th list view
+//                                (0-based, in creation order)
+//   make-shortcut LINK TARGET    save a shell link at LINK that points at TARGET
+//   list-windows                 print the visible top-level windows (class, title)
 //   close                        close the main window
 // Exit code 0 when every step was done, 1 otherwise (the failing step is printed).
 #include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -100,10 +110,28 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
   return TRUE;
 }
 
+struct TitleSearch {
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+// A visible top-level window with that title and controls in it (the tray
+// icon's own window has none).
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<TitleSearch*>(data);
+  if (IsWindowVisible(window) && TextOf(window) == search->title &&
+      FindWindowExW(window, nullptr, nullptr, nullptr) != nullptr) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 bool WaitWindow(const std::string& title) {
   g_main = WaitFor([&] {
-    HWND window = FindWindowW(nullptr, Wide(title).c_str());
-    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+    TitleSearch search{Wide(title)};
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
   });
   return g_main != nullptr;
 }
@@ -137,6 +165,88 @@ bool Answer(const std::string& textStart, const std::string& buttonCaption) {
   return true;
 }
 
+struct AnyBox {
+  HWND box = nullptr;
+  std::wstring text;
+};
+
+BOOL CALLBACK FindAnyBox(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<AnyBox*>(data);
+  if (!IsWindowVisible(window) || ClassOf(window) != L"#32770") return TRUE;
+  // The message text is the last static control that holds text (the first may be the icon).
+  ChildSearch label{L"Static", L"", true};
+  EnumChildWindows(window, [](HWND child, LPARAM found) -> BOOL {
+    auto* labelSearch = reinterpret_cast<ChildSearch*>(found);
+    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 && !TextOf(child).empty())
+      labelSearch->found = child;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&label));
+  if (label.found == nullptr) return TRUE;
+  search->box = window;
+  search->text = TextOf(label.found);
+  return FALSE;
+}
+
+bool PressBoxButton(HWND box, const std::string& caption) {
+  HWND button = Child(box, L"Button", Wide(caption), false);
+  if (button == nullptr) return false;
+  PostMessageW(button, BM_CLICK, 0, 0);
+  WaitFor([&]() -> HWND { return IsWindow(box) ? nullptr : g_main; });
+  return true;
+}
+
+bool AnswerUntil(const std::string& textPart, const std::string& buttonCaption) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kStepTimeoutMs) {
+    AnyBox found;
+    EnumWindows(FindAnyBox, reinterpret_cast<LPARAM>(&found));
+    if (found.box == nullptr) {
+      Sleep(100);
+      continue;
+    }
+    std::printf("box: %s\n", Narrow(found.text).c_str());
+    std::fflush(stdout);
+    const bool last = found.text.find(Wide(textPart)) != std::wstring::npos;
+    if (!PressBoxButton(found.box, last ? buttonCaption : "OK")) return false;
+    if (last) return true;
+  }
+  return false;
+}
+
+bool CountRows(int index) {
+  if (g_main == nullptr) return false;
+  struct Lists {
+    std::vector<HWND> found;
+  } lists;
+  EnumChildWindows(g_main, [](HWND child, LPARAM data) -> BOOL {
+    if (_wcsicmp(ClassOf(child).c_str(), WC_LISTVIEWW) == 0)
+      reinterpret_cast<Lists*>(data)->found.push_back(child);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&lists));
+  if (index < 0 || index >= static_cast<int>(lists.found.size())) return false;
+  const LRESULT count = SendMessageW(lists.found[static_cast<std::size_t>(index)], LVM_GETITEMCOUNT, 0, 0);
+  std::printf("rows: %ld\n", static_cast<long>(count));
+  return true;
+}
+
+bool MakeShortcut(const std::string& link, const std::string& target) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
+  bool saved = false;
+  IShellLinkW* shellLink = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&shellLink)))) {
+    shellLink->SetPath(Wide(target).c_str());
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      saved = SUCCEEDED(file->Save(Wide(link).c_str(), TRUE));
+      file->Release();
+    }
+    shellLink->Release();
+  }
+  CoUninitialize();
+  return saved;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -152,6 +262,21 @@ int wmain(int argc, wchar_t** argv) {
     } else if (step == "answer" && i + 2 < steps.size()) {
       done = Answer(steps[i + 1], steps[i + 2]);
       i += 2;
+    } else if (step == "answer-until" && i + 2 < steps.size()) {
+      done = AnswerUntil(steps[i + 1], steps[i + 2]);
+      i += 2;
+    } else if (step == "count-rows" && i + 1 < steps.size()) {
+      done = CountRows(std::stoi(steps[++i]));
+    } else if (step == "make-shortcut" && i + 2 < steps.size()) {
+      done = MakeShortcut(steps[i + 1], steps[i + 2]);
+      i += 2;
+    } else if (step == "list-windows") {
+      EnumWindows([](HWND window, LPARAM) -> BOOL {
+        if (IsWindowVisible(window))
+          std::printf("window: %s \"%s\"\n", Narrow(ClassOf(window)).c_str(), Narrow(TextOf(window)).c_str());
+        return TRUE;
+      }, 0);
+      done = true;
     } else if (step == "close") {
       done = g_main != nullptr && PostMessageW(g_main, WM_CLOSE, 0, 0);
     }
