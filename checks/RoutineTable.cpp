@@ -1,6 +1,5 @@
 #include "checks/RoutineTable.h"
 
-#include "checks/rProgramShortcuts.h"
 #include "checks/rSharedDLLs.h"
 #include "checks/rAppEvents.h"
 #include "checks/rAppPath.h"
@@ -10,6 +9,7 @@
 #include "checks/rHelpPath.h"
 #include "checks/rMRU.h"
 #include "checks/rSharedFolders.h"
+#include "checks/rProgramShortcuts.h"
 #include "checks/rShellExtensions.h"
 #include "checks/rStartMenu.h"
 #include "checks/rStartupPrograms.h"
@@ -25,7 +25,6 @@ namespace qv {
 
 RoutineTable ProgramRoutineTable() {
   RoutineTable table;
-  table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::SharedDLLs] = MakeRoutine<TRoutineSharedDLLs>;
   table[RoutineSlot::AppEvents] = MakeRoutine<TRoutineAppEvents>;
   table[RoutineSlot::AppPath] = MakeRoutine<TRoutineAppPath>;
@@ -35,6 +34,7 @@ RoutineTable ProgramRoutineTable() {
   table[RoutineSlot::HelpPath] = MakeRoutine<TRoutineHelpPath>;
   table[RoutineSlot::MRU] = MakeRoutine<TRoutineMRU>;
   table[RoutineSlot::SharedFolders] = MakeRoutine<TRoutineSharedFolders>;
+  table[RoutineSlot::ProgramShortcuts] = MakeRoutine<TRoutineProgramShortcuts>;
   table[RoutineSlot::ShellExtensions] = MakeRoutine<TRoutineShellExtensions>;
   table[RoutineSlot::StartMenu] = MakeRoutine<TRoutineStartMenu>;
   table[RoutineSlot::StartupPrograms] = MakeRoutine<TRoutineStartupPrograms>;
