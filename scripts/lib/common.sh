@@ -77,3 +77,19 @@ seed_demo_tree() {
     mkdir -p "$2$(dirname "$path")" && [ -e "$2$path" ] || : >"$2$path"
   done <"$1"
 }
+
+# seed_demo_prefix MINGW_BUILD_DIR: the demo machine in the current Wine
+# prefix: its files, its registry, and quorvane.exe installed in
+# C:\Program Files\Quorvane. Settings of an earlier run are removed.
+seed_demo_prefix() {
+  local root drive_c program_dir
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  drive_c="$WINEPREFIX/drive_c"
+  program_dir="$drive_c/Program Files/Quorvane"
+  wine_run reg delete 'HKCU\Software\Quorvane' /f >/dev/null 2>&1
+  rm -rf "$drive_c/Demo" "$program_dir"
+  seed_demo_tree "$root/tools/demo/tree.txt" "$drive_c"
+  wine_run regedit /s "$(winepath_of "$root/tools/demo/demo.reg")" || return 1
+  mkdir -p "$program_dir" &&
+    cp "$1/app/quorvane.exe" "$1/backup/MakeSystemRestore.exe" "$program_dir/"
+}

@@ -5,7 +5,6 @@
 # Needs a display (run it under xvfb-run). Usage: e2e-wine.sh MINGW_BUILD_DIR
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 source "$here/common.sh"
 build="$1"
 work="$build/e2e"
@@ -33,12 +32,7 @@ reg_has_key() { wine_run reg query "$1" >/dev/null 2>&1; }
 not() { ! "$@"; }
 
 # A fresh demo machine on every run.
-wine_run reg delete 'HKCU\Software\Quorvane' /f >/dev/null 2>&1
-rm -rf "$drive_c/Demo" "$program_dir"
-seed_demo_tree "$root/tools/demo/tree.txt" "$drive_c"
-wine_run regedit /s "$(winepath_of "$root/tools/demo/demo.reg")" || { echo "demo import failed"; exit 1; }
-mkdir -p "$program_dir"
-cp "$build/app/quorvane.exe" "$build/backup/MakeSystemRestore.exe" "$program_dir/"
+seed_demo_prefix "$build" || { echo "the demo machine could not be set up"; exit 1; }
 desktop="$(wine_run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Desktop 2>/dev/null | tr -d '\r' | awk -F'REG_SZ' '/Desktop/ {gsub(/^[ \t]+/, "", $2); print $2}')"
 driver="$build/tools/quorvane_driver.exe"
 wine_run "$driver" make-shortcut "$desktop\\Quorvane Old Tool.lnk" 'C:\Demo\Gone\oldtool.exe' >/dev/null ||
@@ -47,7 +41,7 @@ wine_run "$driver" make-shortcut "$desktop\\Quorvane Old Tool.lnk" 'C:\Demo\Gone
 wine_run "$program_dir/quorvane.exe" /Schedule >"$work/quorvane.log" 2>&1 &
 app=$!
 wine_run "$driver" wait-window Quorvane click '&Start Scan' \
-  answer-until 'The registry scanning has finished!' OK count-rows 1 >"$work/scan.txt" 2>&1
+  answer-until 'The registry scanning has finished!' OK count-rows 0 >"$work/scan.txt" 2>&1
 scan_status=$?
 import -window root "$build/e2e-scan-page.png" 2>/dev/null
 wine_run "$driver" wait-window Quorvane click '&Repair' answer-until 'repaired' OK close \
