@@ -75,10 +75,6 @@ std::string& RegOperations::Last() {
   return parts_.back();
 }
 
-void RegOperations::PutBytes(const void* bytes, std::size_t size) {
-  Last().append(static_cast<const char*>(bytes), size);
-}
-
 void RegOperations::Append(RegOperations&& later) {
   for (std::string& part : later.parts_) parts_.push_back(std::move(part));
   count_ += later.count_;
@@ -86,38 +82,38 @@ void RegOperations::Append(RegOperations&& later) {
   later.count_ = 0;
 }
 
-void RegOperations::PutHeader(RegOpKind kind, std::uint32_t line, std::uint32_t word) {
-  const auto kindByte = static_cast<std::uint8_t>(kind);
-  PutBytes(&kindByte, 1);
-  PutBytes(&line, 4);
-  PutBytes(&word, 4);
+void RegOperations::Put(RegOpKind kind, std::uint32_t line, std::uint32_t word,
+                        std::string_view text, const std::span<const std::uint8_t>* data) {
+  // The fixed fields in one piece: [kind][line][root or type][text size].
+  char header[13];
+  header[0] = static_cast<char>(kind);
+  const auto textSize = static_cast<std::uint32_t>(text.size());
+  std::memcpy(header + 1, &line, 4);
+  std::memcpy(header + 5, &word, 4);
+  std::memcpy(header + 9, &textSize, 4);
+  std::string& part = Last();
+  part.append(header, sizeof header);
+  part.append(text);
+  if (data != nullptr) {
+    const auto dataSize = static_cast<std::uint32_t>(data->size());
+    part.append(reinterpret_cast<const char*>(&dataSize), 4);
+    part.append(reinterpret_cast<const char*>(data->data()), data->size());
+  }
   ++count_;
 }
 
 void RegOperations::AddKey(RegOpKind kind, std::uint32_t line, RootKey root,
                            std::string_view path) {
-  PutHeader(kind, line, static_cast<std::uint32_t>(root));
-  const auto size = static_cast<std::uint32_t>(path.size());
-  PutBytes(&size, 4);
-  PutBytes(path.data(), path.size());
+  Put(kind, line, static_cast<std::uint32_t>(root), path, nullptr);
 }
 
 void RegOperations::AddValue(std::uint32_t line, std::string_view name, std::uint32_t type,
                              std::span<const std::uint8_t> data) {
-  PutHeader(RegOpKind::SetValue, line, type);
-  const auto nameSize = static_cast<std::uint32_t>(name.size());
-  PutBytes(&nameSize, 4);
-  PutBytes(name.data(), name.size());
-  const auto dataSize = static_cast<std::uint32_t>(data.size());
-  PutBytes(&dataSize, 4);
-  PutBytes(data.data(), data.size());
+  Put(RegOpKind::SetValue, line, type, name, &data);
 }
 
 void RegOperations::AddValueDeletion(std::uint32_t line, std::string_view name) {
-  PutHeader(RegOpKind::DeleteValue, line, 0);
-  const auto size = static_cast<std::uint32_t>(name.size());
-  PutBytes(&size, 4);
-  PutBytes(name.data(), name.size());
+  Put(RegOpKind::DeleteValue, line, 0, name, nullptr);
 }
 
 bool RegOperations::Next(Cursor* cursor, RegOperation* op) const {
@@ -628,9 +624,10 @@ std::uint32_t CountLineFeeds(std::u16string_view text) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
     const std::uint64_t x = word ^ (kLanes * u'\n');
-    // The top bit of every lane that is zero, and of no other.
+    // The top bit of every lane that is zero, and of no other; moved to the
+    // bottom of its lane and the four lanes summed into the top one.
     const std::uint64_t zeroLanes = ~(((x & kLow15) + kLow15) | x | kLow15);
-    count += static_cast<std::uint32_t>(std::popcount(zeroLanes));
+    count += static_cast<std::uint32_t>(((zeroLanes >> 15) * kLanes) >> 48);
   }
   for (; i < text.size(); ++i) count += text[i] == u'\n';
   return count;

@@ -53,8 +53,8 @@ class RegOperations {
 
  private:
   std::string& Last();
-  void PutHeader(RegOpKind kind, std::uint32_t line, std::uint32_t word);
-  void PutBytes(const void* bytes, std::size_t size);
+  void Put(RegOpKind kind, std::uint32_t line, std::uint32_t word, std::string_view text,
+           const std::span<const std::uint8_t>* data);
 
   std::vector<std::string> parts_;
   std::size_t count_ = 0;
