@@ -31,7 +31,7 @@ bool Contains(const std::string& outer, const std::string& inner) {
 }  // namespace
 
 UndoRecorder::UndoRecorder(RegistryBackend& inner, std::string undoFile)
-    : inner_(inner), undoFile_(std::move(undoFile)) {}
+    : ForwardingRegistry(inner), inner_(inner), undoFile_(std::move(undoFile)) {}
 
 bool UndoRecorder::PlaceOf(KeyHandle key, KeyPlace* place) const {
   for (const RootKeyInfo& info : kRootKeys) {
@@ -68,32 +68,6 @@ std::uint32_t UndoRecorder::CreateKey(KeyHandle base, std::string_view subKey,
 void UndoRecorder::CloseKey(KeyHandle key) {
   places_.erase(key);
   inner_.CloseKey(key);
-}
-
-std::uint32_t UndoRecorder::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
-  return inner_.QueryKeyInfo(key, info);
-}
-
-std::uint32_t UndoRecorder::EnumKey(KeyHandle key, std::uint32_t index, std::string* name) {
-  return inner_.EnumKey(key, index, name);
-}
-
-std::uint32_t UndoRecorder::EnumValue(KeyHandle key, std::uint32_t index, std::string* name) {
-  return inner_.EnumValue(key, index, name);
-}
-
-std::uint32_t UndoRecorder::QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
-                                       std::vector<std::uint8_t>* data, std::uint32_t* size) {
-  return inner_.QueryValue(key, name, type, data, size);
-}
-
-std::uint32_t UndoRecorder::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
-                                     std::span<const std::uint8_t> data) {
-  return inner_.SetValue(key, name, type, data);
-}
-
-void UndoRecorder::TakeOwnership(RootKey root, std::string_view path) {
-  inner_.TakeOwnership(root, path);
 }
 
 void UndoRecorder::MarkRecorded(const KeyPlace& place) {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/MemoryRegistry.h"
-#include "platform/RegistryBackend.h"
+#include "platform/ForwardingRegistry.h"
 
 namespace qv {
 
-class UndoRecorder : public RegistryBackend {
+class UndoRecorder : public ForwardingRegistry {
  public:
   // undoFile: Windows path of the .reg file, written through Platform::Files().
   UndoRecorder(RegistryBackend& inner, std::string undoFile);
@@ -30,16 +30,8 @@ class UndoRecorder : public RegistryBackend {
   std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                           KeyHandle* result) override;
   void CloseKey(KeyHandle key) override;
-  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override;
-  std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override;
-  std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override;
-  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
-                           std::vector<std::uint8_t>* data, std::uint32_t* size) override;
-  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
-                         std::span<const std::uint8_t> data) override;
   std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;
   std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override;
-  void TakeOwnership(RootKey root, std::string_view path) override;
 
  private:
   struct KeyPlace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ForwardingRegistry.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/Platform.h"
 #include "platform/RegFile.h"
@@ -33,8 +34,9 @@ inline RawValue Binary(std::vector<std::uint8_t> bytes) { return {reg::kBinary, 
 
 // Forwards to MemoryRegistry; OpenKey of a refused key fails with access
 // denied when it is named from its root (as every "\..." path is).
-class UnreadableKeysBackend : public RegistryBackend {
+class UnreadableKeysBackend : public ForwardingRegistry {
  public:
+  UnreadableKeysBackend() : ForwardingRegistry(memory_) {}
   MemoryRegistry& Memory() { return memory_; }
   // path without a leading backslash, as the platform sees it.
   void RefuseOpen(RootKey root, const std::string& path) { refused_.insert(Id(RootHandle(root), path)); }
@@ -43,37 +45,6 @@ class UnreadableKeysBackend : public RegistryBackend {
                         KeyHandle* result) override {
     if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
     return memory_.OpenKey(base, subKey, access, result);
-  }
-  std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
-                          KeyHandle* result) override {
-    return memory_.CreateKey(base, subKey, access, result);
-  }
-  void CloseKey(KeyHandle key) override { memory_.CloseKey(key); }
-  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override {
-    return memory_.QueryKeyInfo(key, info);
-  }
-  std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override {
-    return memory_.EnumKey(key, index, name);
-  }
-  std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override {
-    return memory_.EnumValue(key, index, name);
-  }
-  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
-                           std::vector<std::uint8_t>* data, std::uint32_t* size) override {
-    return memory_.QueryValue(key, name, type, data, size);
-  }
-  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
-                         std::span<const std::uint8_t> data) override {
-    return memory_.SetValue(key, name, type, data);
-  }
-  std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override {
-    return memory_.DeleteKey(base, subKey, access);
-  }
-  std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override {
-    return memory_.DeleteValue(key, name);
-  }
-  void TakeOwnership(RootKey root, std::string_view path) override {
-    memory_.TakeOwnership(root, path);
   }
 
  private:

@@ -16,16 +16,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ForwardingRegistry.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/Platform.h"
 #include "platform/TextEncoding.h"
 
 namespace qv::test {
 
-class OpenRefusingRegistry : public RegistryBackend {
+class OpenRefusingRegistry : public ForwardingRegistry {
  public:
   explicit OpenRefusingRegistry(MemoryRegistry& memory)
-      : memory_(memory), platform_(WithThisRegistry()) {}
+      : ForwardingRegistry(memory), memory_(memory), platform_(WithThisRegistry()) {}
 
   // keyPath with or without its leading backslash.
   void RefuseOpen(RootKey root, std::string_view keyPath) {
@@ -50,10 +51,6 @@ class OpenRefusingRegistry : public RegistryBackend {
     if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
     return memory_.CreateKey(base, subKey, access, result);
   }
-  void CloseKey(KeyHandle key) override { memory_.CloseKey(key); }
-  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override {
-    return memory_.QueryKeyInfo(key, info);
-  }
   std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override {
     ++enumKeys_;
     return memory_.EnumKey(key, index, name);
@@ -61,23 +58,6 @@ class OpenRefusingRegistry : public RegistryBackend {
   std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override {
     ++enumValues_;
     return memory_.EnumValue(key, index, name);
-  }
-  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
-                           std::vector<std::uint8_t>* data, std::uint32_t* size) override {
-    return memory_.QueryValue(key, name, type, data, size);
-  }
-  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
-                         std::span<const std::uint8_t> data) override {
-    return memory_.SetValue(key, name, type, data);
-  }
-  std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override {
-    return memory_.DeleteKey(base, subKey, access);
-  }
-  std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override {
-    return memory_.DeleteValue(key, name);
-  }
-  void TakeOwnership(RootKey root, std::string_view path) override {
-    memory_.TakeOwnership(root, path);
   }
 
  private:
