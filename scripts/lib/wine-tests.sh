@@ -11,13 +11,23 @@ wine_start || exit 1
 trap wine_stop EXIT
 echo "wine prefix ready in $((SECONDS - started)) s"
 
+# Only the native-control tests want the screen; the others run without one
+# (under a display, a console program started through the shell can keep
+# Wine waiting for good).
+run_test_program() {
+  case "$(basename "$1")" in
+    *_ui_*) wine_run "$@" ;;
+    *) (unset DISPLAY; wine_run "$@") ;;
+  esac
+}
+
 status=0
 count=0
 for program in "$build"/tests/qv_win32_*tests.exe; do
   [ -e "$program" ] || continue
   count=$((count + 1))
   started=$SECONDS
-  if wine_run "$program" --gtest_brief=1; then
+  if run_test_program "$program" --gtest_brief=1; then
     echo "ok: $(basename "$program") ($((SECONDS - started)) s)"
   else
     echo "FAILED: $(basename "$program") ($((SECONDS - started)) s)"
