@@ -19,6 +19,7 @@ install_packages() {
 # to one CPU (registry calls are round trips to wineserver; sharing a CPU
 # makes them several times faster).
 wine_env() {
+  mkdir -p "$1" || return 1
   export WINEPREFIX="$(cd "$1" && pwd)/wineprefix"  # Wine takes absolute paths only
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
