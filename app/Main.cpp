@@ -2,6 +2,8 @@
 
 #include "app/Pictures.h"
 #include "backup/SystemRestore.h"
+#include "platform/Platform.h"
+#include "platform/Services.h"
 #include "ui/Application.h"
 
 namespace qv {
@@ -136,6 +138,8 @@ void TMainForm::FormCreate() {
   about.lnkWebsite.SetTarget("https://www.quorvane.example/");
   about.lnkSupport.SetCaption("Click Here For Support");
   about.lnkSupport.SetTarget("https://www.quorvane.example/support");
+  for (LinkLabel* link : {&about.lnkCompany, &about.lnkWebsite, &about.lnkSupport})
+    link->OnClick = [link] { Platform::ShellServices().OpenAddress(link->Target()); };
   // The message loop shows the window when it starts, unless started hidden.
   if (firstParameter_ != kAutoStartParameter)
     if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(true);

@@ -71,6 +71,16 @@ void MappedShell::Explore(void*, std::string_view folder) {
   explored_.emplace_back(folder);
 }
 
+void MappedShell::OpenAddress(std::string_view address) {
+  std::lock_guard lock(mutex_);
+  addresses_.emplace_back(address);
+}
+
+std::vector<std::string> MappedShell::OpenedAddresses() const {
+  std::lock_guard lock(mutex_);
+  return addresses_;
+}
+
 std::string MappedShell::ChooseFolder(void*, std::string_view caption) {
   std::lock_guard lock(mutex_);
   captions_.emplace_back(caption);

@@ -29,11 +29,13 @@ class MappedShell : public Shell {
   // that name. What is already in the bin is deleted for good.
   bool DeleteWithUndo(std::string_view path) override;
   void Explore(void* ownerWindow, std::string_view folder) override;
+  void OpenAddress(std::string_view address) override;
   std::string ChooseFolder(void* ownerWindow, std::string_view caption) override;
 
   // What the folder chooser answers ("" = the user cancels; the default).
   void SetChosenFolder(std::string_view folder);
   std::vector<std::string> ExploredFolders() const;
+  std::vector<std::string> OpenedAddresses() const;
   std::vector<std::string> ChooserCaptions() const;
 
  private:
@@ -41,6 +43,7 @@ class MappedShell : public Shell {
   mutable std::mutex mutex_;
   std::string chosenFolder_;
   std::vector<std::string> explored_;
+  std::vector<std::string> addresses_;
   std::vector<std::string> captions_;
 };
 

@@ -104,6 +104,8 @@ class Shell {
   virtual bool DeleteWithUndo(std::string_view path) = 0;
   // Opens the folder in an Explorer window; the result is not reported.
   virtual void Explore(void* ownerWindow, std::string_view folder) = 0;
+  // Opens a web address with the user's browser; the result is not reported.
+  virtual void OpenAddress(std::string_view address) = 0;
   // "" when the user cancels.
   virtual std::string ChooseFolder(void* ownerWindow, std::string_view caption) = 0;
 };

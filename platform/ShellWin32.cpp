@@ -89,6 +89,11 @@ void Win32Shell::Explore(void* ownerWindow, std::string_view folder) {
                 nullptr, SW_SHOWNORMAL);
 }
 
+void Win32Shell::OpenAddress(std::string_view address) {
+  if (!IsApiText(address)) return;
+  ShellExecuteW(nullptr, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 std::string Win32Shell::ChooseFolder(void* ownerWindow, std::string_view caption) {
   const std::wstring title = IsApiText(caption) ? Wide(caption) : std::wstring();
   BROWSEINFOW browse{};

@@ -110,6 +110,9 @@ TEST_F(StartupTest, MainWindowAfterANormalStart) {
   EXPECT_EQ(window->about.lblProductNameValue.Caption(), "Quorvane");
   EXPECT_EQ(window->about.lblBuildNumberValue.Caption(), "1.0");
   EXPECT_EQ(window->about.lnkSupport.Caption(), "Click Here For Support");
+  window->about.lnkWebsite.Click();
+  EXPECT_EQ(tree_.Shell().OpenedAddresses(), std::vector<std::string>{"https://www.quorvane.example/"})
+      << "a link label opens its target in the browser";
 }
 
 TEST_F(StartupTest, ToolbarButtonsSwitchPagesOrOnlyTheMark) {
