@@ -84,7 +84,9 @@ TMainForm::TMainForm(std::string firstParameter)
   trayIcon.SetMinimizeToTray(true);
   trayIcon.SetVisible(true);
   trayIcon.OnClick = [this] { Show(); };
-  scan.OnRequestRestorePoint = [] { CreateSystemRestorePoint(nullptr); };
+  scan.OnRequestRestorePoint = [this] {
+    CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
+  };
   if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(false);
 }
 

@@ -104,6 +104,10 @@ class Application {
   virtual TimerId StartTimer(int intervalMs, std::function<void()> onTick) = 0;
   virtual void StopTimer(TimerId id) = 0;
 
+  // The native window of a form (an HWND on Windows) for platform calls that
+  // want an owner; null where there is none (headless, or not shown yet).
+  virtual void* NativeHandle(const Form& /*form*/) const { return nullptr; }
+
   // ---- Forms (called by Form) ----
   virtual void ShowForm(Form& form);
   ModalResult ShowModal(Form& form);

@@ -39,6 +39,7 @@ class Win32Application : public Application {
   // The native window of a form; null until it is first shown.
   win32::FormWindow* WindowOf(const Form& form) const;
   HWND HandleOf(const Form& form) const;
+  void* NativeHandle(const Form& form) const override { return HandleOf(form); }
   // Makes the native window now (tests inspect windows not shown yet).
   win32::FormWindow& Bind(Form& form);
   // A form model is gone: its window goes too.
