@@ -12,25 +12,6 @@
 
 namespace qv {
 
-namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
-
 bool Win32Processes::CreateAndWait(std::string_view application, std::string_view commandLine,
                                    ShowState show) {
   if (!IsApiText(application) || !IsApiText(commandLine)) return false;

@@ -30,4 +30,20 @@ inline std::string Narrow(std::wstring_view text) {
 // which the API would take as its end and so name something else.
 inline bool IsApiText(std::string_view text) { return text.find('\0') == std::string_view::npos; }
 
+// A kernel handle closed when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
 }  // namespace qv
