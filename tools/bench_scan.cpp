@@ -93,10 +93,10 @@ std::string Guid(long n) { return "{" + Hex(n, 8) + "-1111-2222-3333-" + Hex(n *
 std::string FilePath(long n) { return "C:\\Program Files\\Vendor" + std::to_string(n % 500) + "\\file" + std::to_string(n) + ".dll"; }
 
 void MakeFiles(const std::filesystem::path& drive, long count) {
-  for (long n = 0; n < count; n += 2) {
+  for (long n = 0; n < count; ++n) {
     const std::filesystem::path folder = drive / "Program Files" / ("Vendor" + std::to_string(n % 500));
-    if (n < 1000) std::filesystem::create_directories(folder);
-    std::ofstream(folder / ("file" + std::to_string(n) + ".dll"));
+    if (n < 500) std::filesystem::create_directories(folder);
+    if (n % 2 == 0) std::ofstream(folder / ("file" + std::to_string(n) + ".dll"));
   }
 }
 
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     std::printf("generated %ld keys in %.1f s\n", generator.keys, Seconds(started));
   }
   started = Clock::now();
-  MakeFiles(dir / "c", scale / 100 + 2);
+  MakeFiles(dir / "c", scale * 30 / 100 + 2);  // every number a path is made of
   std::printf("made the file tree in %.1f s\n", Seconds(started));
 
   qv::InitializeProgram();
