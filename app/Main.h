@@ -6,7 +6,7 @@
 #include <string>
 
 #include "scan/Routines.h"
-#include "scan/ScanPage.h"
+#include "app/ScanPage.h"
 #include "ui/Graphics.h"
 #include "ui/PageControl.h"
 #include "ui/StdControls.h"

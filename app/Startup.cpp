@@ -30,7 +30,7 @@ TfmSplashScreen::TfmSplashScreen()
 void InitializeProgram() { RegisterRoutines(ProgramRoutineTable()); }
 
 void PrepareSettings() {
-  if (IsFirstRun()) WriteFirstRunDefaults(ProgramFolder());
+  if (IsFirstRun()) WriteFirstRunDefaults(ProgramFolder(), RoutineCategoryNames());
 }
 
 std::unique_ptr<TMainForm> CreateMainWindow(Application& app, const std::string& firstParameter) {

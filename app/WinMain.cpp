@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "platform/ComApartment.h"
+#include "platform/shell/ComApartment.h"
 #include "platform/Platform.h"
-#include "platform/RegistryWin32.h"
+#include "platform/registry/RegistryWin32.h"
 #include "platform/ServicesWin32.h"
 #include "platform/Win32Api.h"
-#include "ui/Win32Application.h"
+#include "ui/win32/Win32Application.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "backup/SystemRestore.h"
 
-#include "platform/Folders.h"
+#include "platform/files/Folders.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "platform/uUtils.h"

@@ -1,7 +1,7 @@
 #include "checks/CheckSteps.h"
 
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/Routines.h"
 #include "ui/Application.h"
 #include "ui/ListView.h"

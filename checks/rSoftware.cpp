@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "checks/CheckSteps.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "ui/ListView.h"
 
 namespace qv {

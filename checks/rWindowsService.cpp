@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "checks/CheckSteps.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/RegistryTypes.h"
+#include "platform/registry/RegistryTypes.h"
 
 namespace qv {
 namespace {

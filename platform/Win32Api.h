@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/TextEncoding.h"
+#include "platform/text/TextEncoding.h"
 
 #undef CreateDirectory
 #undef DeleteFile

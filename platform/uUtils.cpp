@@ -1,7 +1,7 @@
 #include "platform/uUtils.h"
 
 #include "platform/Platform.h"
-#include "platform/TextEncoding.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "scan/FixArguments.h"
 
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/RegistryTypes.h"
+#include "platform/registry/RegistryTypes.h"
 
 namespace qv {
 

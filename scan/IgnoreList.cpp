@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "settings/SettingsKeys.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/Routines.h"
 
 namespace qv {

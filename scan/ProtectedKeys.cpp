@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextEncoding.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv {
 

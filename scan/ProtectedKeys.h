@@ -4,7 +4,7 @@
 // would take far more than the finding it was meant for.
 #include <string_view>
 
-#include "platform/RegistryTypes.h"
+#include "platform/registry/RegistryTypes.h"
 
 namespace qv {
 

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/DateTimeText.h"
-#include "platform/Folders.h"
+#include "platform/locale/DateTimeText.h"
+#include "platform/files/Folders.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/FixArguments.h"
 #include "scan/ProtectedKeys.h"
 #include "scan/Routines.h"

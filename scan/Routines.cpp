@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/IgnoreList.h"
 #include "ui/Application.h"
 #include "ui/ListView.h"
@@ -39,6 +39,12 @@ void RegisterRoutines(const RoutineTable& table) {
 }
 
 const std::vector<TRoutine*>& RoutineList() { return Routines(); }
+
+std::vector<std::string> RoutineCategoryNames() {
+  std::vector<std::string> names;
+  for (const TRoutine* routine : Routines()) names.push_back(routine->CategoryName());
+  return names;
+}
 
 TRoutine* FindRoutineByName(std::string_view name) {
   for (TRoutine* routine : Routines()) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/RegistryTypes.h"
+#include "platform/registry/RegistryTypes.h"
 #include "ui/Form.h"
 
 namespace qv {
@@ -186,6 +186,8 @@ class RoutineTable {
 // (tests install their own routines this way).
 void RegisterRoutines(const RoutineTable& table);
 const std::vector<TRoutine*>& RoutineList();
+// The category names of the routine list, in its order.
+std::vector<std::string> RoutineCategoryNames();
 
 // The first routine whose category name equals name, ASCII letters compared
 // without regard to case; null when none does.

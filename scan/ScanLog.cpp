@@ -1,12 +1,12 @@
 #include "scan/ScanLog.h"
 
-#include "platform/AnsiCodePage.h"
-#include "platform/DateTimeText.h"
-#include "platform/Folders.h"
+#include "platform/text/AnsiCodePage.h"
+#include "platform/locale/DateTimeText.h"
+#include "platform/files/Folders.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 #include "settings/SettingsKeys.h"
 
 namespace qv {

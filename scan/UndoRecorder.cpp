@@ -1,10 +1,10 @@
 #include "scan/UndoRecorder.h"
 
 #include "platform/Platform.h"
-#include "platform/RegFile.h"
+#include "platform/regfile/RegFile.h"
 #include "platform/Services.h"
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 
 namespace qv {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
-#include "platform/ForwardingRegistry.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/registry/ForwardingRegistry.h"
 
 namespace qv {
 

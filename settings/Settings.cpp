@@ -5,10 +5,9 @@
 
 #include "platform/Platform.h"
 #include "platform/Services.h"
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
-#include "scan/Routines.h"
 
 namespace qv {
 namespace {
@@ -67,9 +66,9 @@ bool WriteGeneralDefaults(RegistryAccessor& accessor, const std::string& program
   return true;
 }
 
-bool WriteCustomScanDefaults(RegistryAccessor& accessor) {
+bool WriteCustomScanDefaults(RegistryAccessor& accessor, const std::vector<std::string>& categories) {
   if (!accessor.Open(kCustomScanKey, true)) return false;
-  for (const TRoutine* routine : RoutineList()) accessor.WriteFlag(routine->CategoryName(), true);
+  for (const std::string& category : categories) accessor.WriteFlag(category, true);
   accessor.Close();
   return true;
 }
@@ -95,11 +94,12 @@ bool IsFirstRun() {
   return !accessor.Open(kSettingsKey, false);
 }
 
-void WriteFirstRunDefaults(const std::string& programFolder) {
+void WriteFirstRunDefaults(const std::string& programFolder,
+                           const std::vector<std::string>& categories) {
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(RootKey::CurrentUser);
   try {
-    if (WriteGeneralDefaults(accessor, programFolder) && WriteCustomScanDefaults(accessor) &&
+    if (WriteGeneralDefaults(accessor, programFolder) && WriteCustomScanDefaults(accessor, categories) &&
         WriteShortcutDefaults(accessor))
       CreateIgnoreList(accessor);
   } catch (const RegistryError&) {

@@ -16,11 +16,12 @@ namespace qv {
 bool IsFirstRun();
 
 // Writes the first-run defaults, creating the keys: General with its six
-// values, Custom Scan with one true value per routine of the routine list (in
-// list order), Shortcut with one true value per ShellFolderPaths entry, and
+// values, Custom Scan with one true value per category name (in the order
+// given: the routine list's), Shortcut with one true value per ShellFolderPaths entry, and
 // an empty Ignore List. programFolder ends with a backslash. Stops silently
 // at the first registry refusal; what was written before stays.
-void WriteFirstRunDefaults(const std::string& programFolder);
+void WriteFirstRunDefaults(const std::string& programFolder,
+                           const std::vector<std::string>& categories);
 
 // The default shortcut folders: the absolute paths among the text values of
 // the machine's and the user's Explorer "Shell Folders" keys (native and

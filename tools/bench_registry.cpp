@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
+#include "platform/registry/MemoryRegistry.h"
 #include "platform/Platform.h"
-#include "platform/RegFile.h"
-#include "platform/uRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/registry/uRegistry.h"
 
 namespace {
 

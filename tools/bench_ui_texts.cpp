@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/Win32Util.h"  // windows.h before commctrl.h
+#include "ui/win32/Win32Util.h"  // windows.h before commctrl.h
 
 #include <commctrl.h>
 
 #include "ui/Controls.h"
 #include "ui/HeadlessApplication.h"
-#include "ui/Win32Application.h"
-#include "ui/Win32Binding.h"
+#include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32Binding.h"
 
 namespace qv {
 namespace {

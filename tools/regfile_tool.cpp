@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
-#include "platform/RegFile.h"
-#include "platform/RegistryDump.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/regfile/RegistryDump.h"
+#include "platform/registry/uRegistry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/ScanText.h"
 #include "tests/support/MappedTree.h"
 #include "ui/HeadlessApplication.h"

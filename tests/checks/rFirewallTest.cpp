@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "checks/rFirewall.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
 #include "tests/support/OpenRefusingRegistry.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
 #include "tests/support/OpenRefusingRegistry.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/RegistryBackend.h"
+#include "platform/registry/RegistryBackend.h"
 
 namespace qv::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/DateTimeText.h"
+#include "platform/locale/DateTimeText.h"
 #include "platform/Platform.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FixedLocale.h"
+#include "platform/locale/FixedLocale.h"
 
 namespace qv {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/MemoryRegistry.h"
+#include "platform/registry/MemoryRegistry.h"
 #include "platform/Platform.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 
 namespace qv {
 namespace {

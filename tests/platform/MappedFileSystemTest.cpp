@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/MappedFileSystem.h"
+#include "platform/files/MappedFileSystem.h"
 #include "tests/support/MappedTree.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/MappedShell.h"
+#include "platform/shell/MappedShell.h"
 #include "tests/support/MappedTree.h"
 
 namespace qv {

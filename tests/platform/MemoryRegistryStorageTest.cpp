@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
-#include "platform/TextEncoding.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/ProgramTable.h"
+#include "platform/processes/ProgramTable.h"
 
 namespace qv {
 namespace {

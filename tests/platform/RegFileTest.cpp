@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
-#include "platform/RegFile.h"
-#include "platform/RegFileParser.h"
-#include "platform/RegistryDump.h"
-#include "platform/TextEncoding.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/regfile/RegFileParser.h"
+#include "platform/regfile/RegistryDump.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv {
 namespace {

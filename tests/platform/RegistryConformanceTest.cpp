@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/RegistryBackend.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/RegistryBackend.h"
+#include "platform/registry/uRegistry.h"
 #include "tests/platform/BackendUnderTest.h"
 
 namespace qv {

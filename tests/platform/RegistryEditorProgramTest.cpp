@@ -3,7 +3,7 @@
 // /i, the quoted file and ".reg" glued after the closing quote.
 #include <gtest/gtest.h>
 
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 #include "tests/support/MappedTree.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/RegistryWin32.h"
+#include "platform/registry/RegistryWin32.h"
 #include "platform/Win32Api.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 
 namespace qv {
 namespace {

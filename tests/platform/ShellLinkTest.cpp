@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/ShellLink.h"
+#include "platform/shell/ShellLink.h"
 #include "tests/support/ShellLinkWriter.h"
 
 #ifndef _WIN32

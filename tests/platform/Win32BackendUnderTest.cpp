@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/RegistryWin32.h"
-#include "platform/TextEncoding.h"
+#include "platform/registry/RegistryWin32.h"
+#include "platform/text/TextEncoding.h"
 #include "tests/platform/BackendUnderTest.h"
 
 namespace qv::test {

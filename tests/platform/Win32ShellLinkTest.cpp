@@ -10,9 +10,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "platform/ComApartment.h"
+#include "platform/shell/ComApartment.h"
 #include "platform/Platform.h"
-#include "platform/ShellLink.h"
+#include "platform/shell/ShellLink.h"
 #include "tests/support/ShellLinkWriter.h"
 
 namespace qv {

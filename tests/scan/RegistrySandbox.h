@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ForwardingRegistry.h"
-#include "platform/MemoryRegistry.h"
+#include "platform/registry/ForwardingRegistry.h"
+#include "platform/registry/MemoryRegistry.h"
 #include "platform/Platform.h"
-#include "platform/RegFile.h"
-#include "platform/RegistryBackend.h"
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/registry/RegistryBackend.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 
 namespace qv::test {
 

@@ -44,6 +44,7 @@ TEST_F(RoutineListTest, SlotsDecideTheOrderAndEmptySlotsAreSkipped) {
     EXPECT_EQ(routine->Form, nullptr);
   }
   EXPECT_EQ(names, (Names{"Shared DLLs", "COM/ActiveX", "Windows Services"}));
+  EXPECT_EQ(RoutineCategoryNames(), names) << "the first run's Custom Scan order";
 
   RoutineTable smaller;
   smaller[RoutineSlot::ActiveX] = MakeRoutine<NamedRoutine<1>>;

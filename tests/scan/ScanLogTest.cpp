@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/ScanLog.h"
 #include "tests/support/MappedTree.h"
 

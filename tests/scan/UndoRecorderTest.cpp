@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/RegFile.h"
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/UndoRecorder.h"
 #include "tests/support/MappedTree.h"
 

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/MappedFileSystem.h"
-#include "scan/Routines.h"
+#include "platform/files/MappedFileSystem.h"
 #include "tests/scan/RegistrySandbox.h"
 
 namespace qv {
@@ -20,15 +19,7 @@ using Names = std::vector<std::string>;
 constexpr RootKey HKCU = RootKey::CurrentUser;
 constexpr RootKey HKLM = RootKey::LocalMachine;
 
-constexpr const char* kCategories[] = {"Shared DLLs", "Application Path", "Firewall settings"};
-
-template <int N>
-class NamedRoutine : public TRoutine {
- public:
-  std::string CategoryName() const override { return kCategories[N]; }
-  std::string Description() const override { return "stand-in"; }
-  void Scan(ListItem&) override {}
-};
+const std::vector<std::string> kCategories = {"Shared DLLs", "Application Path", "Firewall settings"};
 
 const std::string kShellFolders = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const std::string kWowShellFolders =
@@ -38,14 +29,7 @@ class SettingsStore : public ::testing::Test {
  protected:
   void SetUp() override {
     files_.SetProgramPath("C:\\Tools\\app.exe");
-    RoutineTable table;
-    // Filled out of order on purpose: the slots decide the order.
-    table[RoutineSlot::Firewall] = MakeRoutine<NamedRoutine<2>>;
-    table[RoutineSlot::SharedDLLs] = MakeRoutine<NamedRoutine<0>>;
-    table[RoutineSlot::AppPath] = MakeRoutine<NamedRoutine<1>>;
-    RegisterRoutines(table);
   }
-  void TearDown() override { RegisterRoutines(RoutineTable{}); }
 
   // Shell Folders values across the four keys: duplicates in another letter
   // case, relative and empty paths, a quoted path, an unexpanded reference
@@ -106,7 +90,7 @@ void ExpectValues(const std::string& key, const std::vector<Expected>& expected)
 TEST_F(SettingsStore, FirstRunWritesTheLayoutValueByValue) {
   StoreShellFolders();
   ASSERT_TRUE(IsFirstRun());
-  WriteFirstRunDefaults("C:\\Tools\\");
+  WriteFirstRunDefaults("C:\\Tools\\", kCategories);
   EXPECT_FALSE(IsFirstRun());
 
   using K = RegistryValueKind;
@@ -147,7 +131,7 @@ TEST_F(SettingsStore, FirstRunStopsSilentlyAtTheFirstRefusal) {
   // General exists; nothing new may be created below the product key.
   registry_.Key(HKCU, std::string(kGeneralKey));
   registry_.Memory().SetRefusal(HKCU, std::string(kSettingsKey).substr(1), KeyRefusal{.denyWrite = true});
-  WriteFirstRunDefaults("C:\\Tools\\");
+  WriteFirstRunDefaults("C:\\Tools\\", kCategories);
   EXPECT_EQ(registry_.ValueNames(HKCU, std::string(kGeneralKey)).size(), 6u)
       << "nothing meant for Custom Scan lands in General";
   EXPECT_EQ(registry_.SubkeyNames(HKCU, std::string(kSettingsKey)), Names{"General"});
@@ -156,7 +140,7 @@ TEST_F(SettingsStore, FirstRunStopsSilentlyAtTheFirstRefusal) {
   test::RegistrySandbox fresh{&files_};
   fresh.Key(HKCU, std::string(kCustomScanKey));
   fresh.Memory().SetRefusal(HKCU, std::string(kCustomScanKey).substr(1), KeyRefusal{.denyWrite = true});
-  EXPECT_NO_THROW(WriteFirstRunDefaults("C:\\Tools\\"));
+  EXPECT_NO_THROW(WriteFirstRunDefaults("C:\\Tools\\", kCategories));
   EXPECT_EQ(fresh.ValueNames(HKCU, std::string(kGeneralKey)).size(), 6u);
   EXPECT_TRUE(fresh.ValueNames(HKCU, std::string(kCustomScanKey)).empty());
   EXPECT_FALSE(fresh.Exists(HKCU, std::string(kShortcutKey)));

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/RegFile.h"
-#include "platform/TextEncoding.h"
-#include "platform/uRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/registry/uRegistry.h"
 #include "scan/FixArguments.h"
 #include "scan/IgnoreList.h"
 

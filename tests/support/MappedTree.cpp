@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "platform/RegistryEditorProgram.h"
+#include "platform/processes/RegistryEditorProgram.h"
 #include "platform/uUtils.h"
 
 namespace qv::test {

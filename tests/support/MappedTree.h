@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FixedLocale.h"
-#include "platform/MappedFileSystem.h"
-#include "platform/MappedShell.h"
-#include "platform/MemoryRegistry.h"
+#include "platform/locale/FixedLocale.h"
+#include "platform/files/MappedFileSystem.h"
+#include "platform/shell/MappedShell.h"
+#include "platform/registry/MemoryRegistry.h"
 #include "platform/Platform.h"
-#include "platform/ProgramTable.h"
+#include "platform/processes/ProgramTable.h"
 
 namespace qv::test {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ForwardingRegistry.h"
-#include "platform/MemoryRegistry.h"
+#include "platform/registry/ForwardingRegistry.h"
+#include "platform/registry/MemoryRegistry.h"
 #include "platform/Platform.h"
-#include "platform/TextEncoding.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv::test {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/AnsiCodePage.h"
-#include "platform/ShellLink.h"
-#include "platform/TextEncoding.h"
+#include "platform/text/AnsiCodePage.h"
+#include "platform/shell/ShellLink.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv::test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/uRegistry.h"
+#include "platform/registry/uRegistry.h"
 #include "ui/Form.h"
 #include "ui/HeadlessApplication.h"
 

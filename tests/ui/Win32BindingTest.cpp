@@ -4,7 +4,7 @@
 // through the real message loop. Needs a display; skipped without one.
 #include <gtest/gtest.h>
 
-#include "ui/Win32Util.h"  // windows.h before commctrl.h
+#include "ui/win32/Win32Util.h"  // windows.h before commctrl.h
 
 #include <commctrl.h>
 
@@ -16,8 +16,8 @@
 
 #include "platform/Platform.h"
 #include "ui/Controls.h"
-#include "ui/Win32Application.h"
-#include "ui/Win32Binding.h"
+#include "ui/win32/Win32Application.h"
+#include "ui/win32/Win32Binding.h"
 
 namespace qv {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/MappedFileSystem.h"
+#include "platform/files/MappedFileSystem.h"
 
 namespace qv::cli {
 

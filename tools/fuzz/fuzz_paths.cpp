@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
-#include "platform/MappedFileSystem.h"
+#include "platform/files/MappedFileSystem.h"
 #include "platform/Platform.h"
-#include "platform/ProgramTable.h"
+#include "platform/processes/ProgramTable.h"
 #include "platform/uUtils.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
-#include "platform/RegFile.h"
-#include "platform/RegFileParser.h"
-#include "platform/RegistryDump.h"
+#include "platform/registry/MemoryRegistry.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/regfile/RegFileParser.h"
+#include "platform/regfile/RegistryDump.h"
 
 namespace {
 

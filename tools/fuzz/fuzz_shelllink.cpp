@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ShellLink.h"
+#include "platform/shell/ShellLink.h"
 
 namespace {
 

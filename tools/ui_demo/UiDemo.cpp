@@ -12,7 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/ServicesWin32.h"
 #include "ui/Controls.h"
-#include "ui/Win32Application.h"
+#include "ui/win32/Win32Application.h"
 
 namespace qv {
 namespace {

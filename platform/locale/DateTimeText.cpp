@@ -1,0 +1,69 @@
+#include "platform/locale/DateTimeText.h"
+
+#include <cstdio>
+
+#include "platform/Platform.h"
+
+namespace qv {
+
+namespace {
+std::string Padded(int number, int width) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*d", width, number);
+  return text;
+}
+
+// The replacement of one run of a picture letter (e.g. "yyyy", "h", "tt").
+std::string PictureField(const LocalTime& time, char letter, std::size_t count) {
+  const int hour12 = time.hour % 12 == 0 ? 12 : time.hour % 12;
+  const int wide = count >= 2 ? 2 : 1;
+  switch (letter) {
+    case 'y': return count >= 3 ? Padded(time.year, 4) : Padded(time.year % 100, count == 1 ? 1 : 2);
+    case 'M': return Padded(time.month, wide);
+    case 'd': return Padded(time.day, wide);
+    case 'H': return Padded(time.hour, wide);
+    case 'h': return Padded(hour12, wide);
+    case 'm': return Padded(time.minute, wide);
+    case 's': return Padded(time.second, wide);
+    case 't': return count >= 2 ? (time.hour < 12 ? "AM" : "PM") : (time.hour < 12 ? "A" : "P");
+    default: return std::string(count, letter);
+  }
+}
+}  // namespace
+
+std::string FormatDateTimePicture(const LocalTime& time, std::string_view picture) {
+  std::string text;
+  for (std::size_t i = 0; i < picture.size();) {
+    const char letter = picture[i];
+    if (letter == '\'') {
+      const std::size_t end = picture.find('\'', i + 1);
+      const std::size_t stop = end == std::string_view::npos ? picture.size() : end;
+      text.append(picture.substr(i + 1, stop - i - 1));
+      i = stop + 1;
+      continue;
+    }
+    std::size_t count = 1;
+    while (i + count < picture.size() && picture[i + count] == letter) ++count;
+    if (std::string_view("yMdHhmst").find(letter) != std::string_view::npos)
+      text += PictureField(time, letter, count);
+    else
+      text.append(count, letter);
+    i += count;
+  }
+  return text;
+}
+
+std::string LocaleDateTimeText(const LocalTime& time) {
+  Locale& locale = Platform::LocaleServices();
+  std::string text = FormatDateTimePicture(time, locale.ShortDateFormat());
+  if (time.hour != 0 || time.minute != 0 || time.second != 0)
+    text += " " + FormatDateTimePicture(time, locale.LongTimeFormat());
+  return text;
+}
+
+std::string FileStampText(const LocalTime& time) {
+  return Padded(time.month, 2) + "-" + Padded(time.day, 2) + "-" + Padded(time.year, 4) + "  " +
+         Padded(time.hour, 2) + "." + Padded(time.minute, 2) + "." + Padded(time.second, 2);
+}
+
+}  // namespace qv

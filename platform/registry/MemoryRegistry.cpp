@@ -1,0 +1,470 @@
+#include "platform/registry/MemoryRegistry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "platform/text/TextEncoding.h"
+
+namespace qv {
+
+namespace {
+// One value in one allocation: [type u32][data size u32][name size u32]
+// [name][data]. A registry holds millions of values; one block each keeps
+// them small and their bytes together.
+class StoredValue {
+ public:
+  StoredValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) {
+    Allocate(name, type, data);
+  }
+
+  std::string_view Name() const {
+    return {reinterpret_cast<const char*>(block_.get()) + kHeader, Word(2)};
+  }
+  std::uint32_t Type() const { return Word(0); }
+  std::span<const std::uint8_t> Data() const {
+    return {reinterpret_cast<const std::uint8_t*>(block_.get()) + kHeader + Word(2), Word(1)};
+  }
+
+  // Replaces type and data, keeping the name. Data of another size needs a
+  // new block, which moves the name (and invalidates views of it).
+  void Replace(std::uint32_t type, std::span<const std::uint8_t> data) {
+    if (data.size() != Word(1)) {
+      const std::string name(Name());
+      Allocate(name, type, data);
+      return;
+    }
+    SetWord(0, type);
+    if (!data.empty())
+      std::memcpy(block_.get() + kHeader + Word(2), data.data(), data.size());
+  }
+
+ private:
+  static constexpr std::size_t kHeader = 12;
+
+  void Allocate(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data) {
+    block_ = std::make_unique_for_overwrite<std::byte[]>(kHeader + name.size() + data.size());
+    SetWord(0, type);
+    SetWord(1, static_cast<std::uint32_t>(data.size()));
+    SetWord(2, static_cast<std::uint32_t>(name.size()));
+    std::memcpy(block_.get() + kHeader, name.data(), name.size());
+    if (!data.empty()) std::memcpy(block_.get() + kHeader + name.size(), data.data(), data.size());
+  }
+  std::uint32_t Word(int index) const {
+    std::uint32_t word;
+    std::memcpy(&word, block_.get() + 4 * index, 4);
+    return word;
+  }
+  void SetWord(int index, std::uint32_t word) { std::memcpy(block_.get() + 4 * index, &word, 4); }
+
+  std::unique_ptr<std::byte[]> block_;
+};
+
+// CompareRegistryNames with the ASCII part inline: subkey lookups compare
+// names a few times per key on every open.
+int CompareNames(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return CompareRegistryNames(a.substr(i), b.substr(i));
+    const int ux = x >= 'a' && x <= 'z' ? x - 32 : x;
+    const int uy = y >= 'a' && y <= 'z' ? y - 32 : y;
+    if (ux != uy) return ux < uy ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Names as the registry compares them: an exact match is the common case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+  return CompareNames(a, b) == 0;
+}
+
+// A hash that agrees with SameRegistryName: over the upper-cased UTF-16 units.
+struct FoldedNameHash {
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](char16_t unit) {
+      hash = (hash ^ RegistryUpcase(unit)) * 1099511628211ull;
+    };
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      for (char c : name) mix(static_cast<char16_t>(c));
+    } else {
+      for (char16_t unit : Utf8ToUtf16(name)) mix(unit);
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+struct SameNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
+// Name to position, for keys with many values (a scan reads every value of
+// such a key, which a linear lookup would make quadratic).
+using ValueIndex = std::unordered_map<std::string_view, std::size_t, FoldedNameHash, SameNameEqual>;
+constexpr std::size_t kIndexedValueCount = 16;
+}  // namespace
+
+struct MemoryRegistry::Node {
+  std::string name;
+  Node* parent = nullptr;
+  std::vector<std::unique_ptr<Node>> subkeys;  // sorted as Windows enumerates them
+  std::vector<StoredValue> values;             // in the order first written
+  std::unique_ptr<ValueIndex> valueIndex;      // only for keys with many values
+  KeyRefusal refusal;
+
+  // Index of the first subkey not sorting before name.
+  std::size_t LowerBound(std::string_view key) const {
+    const auto it = std::lower_bound(
+        subkeys.begin(), subkeys.end(), key,
+        [](const std::unique_ptr<Node>& node, std::string_view k) {
+          return CompareNames(node->name, k) < 0;
+        });
+    return static_cast<std::size_t>(it - subkeys.begin());
+  }
+  Node* Child(std::string_view key) const {
+    const std::size_t at = LowerBound(key);
+    if (at < subkeys.size() && SameName(subkeys[at]->name, key)) return subkeys[at].get();
+    return nullptr;
+  }
+  Node* AddChild(std::string_view key) {
+    // Keys usually arrive in sorted order (regedit exports), so try the end first.
+    std::size_t at = subkeys.size();
+    if (!subkeys.empty() && CompareNames(subkeys.back()->name, key) >= 0)
+      at = LowerBound(key);
+    auto node = std::make_unique<Node>();
+    node->name = std::string(key);
+    node->parent = this;
+    Node* raw = node.get();
+    subkeys.insert(subkeys.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
+    return raw;
+  }
+  void RemoveChild(Node* child) {
+    const std::size_t at = LowerBound(child->name);
+    if (at < subkeys.size() && subkeys[at].get() == child)
+      subkeys.erase(subkeys.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+
+  // Position of the value, or values.size() when there is none.
+  std::size_t FindValue(std::string_view valueName) {
+    if (valueIndex == nullptr && values.size() > kIndexedValueCount) {
+      valueIndex = std::make_unique<ValueIndex>();
+      for (std::size_t i = 0; i < values.size(); ++i) valueIndex->emplace(values[i].Name(), i);
+    }
+    if (valueIndex != nullptr) {
+      const auto it = valueIndex->find(valueName);
+      return it == valueIndex->end() ? values.size() : it->second;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (SameName(values[i].Name(), valueName)) return i;
+    return values.size();
+  }
+  void SetValue(std::string_view valueName, std::uint32_t type,
+                std::span<const std::uint8_t> data) {
+    const std::size_t at = FindValue(valueName);
+    if (at == values.size()) {
+      // Most keys hold a few values; three pointers fill malloc's smallest chunk.
+      if (values.empty()) values.reserve(3);
+      values.emplace_back(valueName, type, data);
+      if (valueIndex != nullptr) valueIndex->emplace(values.back().Name(), at);
+      return;
+    }
+    // The index views the name, which moves with new data of another size.
+    const bool moves = valueIndex != nullptr && values[at].Data().size() != data.size();
+    if (moves) valueIndex->erase(values[at].Name());
+    values[at].Replace(type, data);
+    if (moves) valueIndex->emplace(values[at].Name(), at);
+  }
+  void EraseValue(std::size_t at) {
+    if (valueIndex != nullptr) {
+      valueIndex->erase(values[at].Name());
+      for (auto& entry : *valueIndex)
+        if (entry.second > at) --entry.second;
+    }
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+};
+
+namespace {
+std::unique_ptr<MemoryRegistry::Node> NewRoot() { return std::make_unique<MemoryRegistry::Node>(); }
+
+std::uint32_t Utf16Length(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return static_cast<std::uint32_t>(text.size());
+  return static_cast<std::uint32_t>(Utf8ToUtf16(text).size());
+}
+
+// Whether a relative key path can name a key. As the Windows API: a path may
+// not start with a backslash, but repeated backslashes inside it and at its
+// end separate nothing.
+bool IsValidKeyPath(std::string_view path) { return path.empty() || path.front() != '\\'; }
+
+// Calls visit(name) for each name of a valid key path, in order; empty names
+// between repeated backslashes are skipped.
+template <typename Visit>
+bool ForEachKeyName(std::string_view path, Visit visit) {
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    if (end > start && !visit(path.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The longest value name the Windows API accepts, in UTF-16 units.
+constexpr std::uint32_t kMaxValueNameLength = 16383;
+
+bool MayWrite(std::uint32_t access) { return (access & reg::kSetValue) != 0; }
+}  // namespace
+
+MemoryRegistry::MemoryRegistry()
+    : currentUser_(NewRoot()), localMachine_(NewRoot()), users_(NewRoot()),
+      currentConfig_(NewRoot()) {
+  Node* software = localMachine_->AddChild("SOFTWARE");
+  classesRoot_ = software->AddChild("Classes");
+  // Windows never lets these go; HKEY_CLASSES_ROOT depends on them.
+  software->refusal.denyDelete = true;
+  classesRoot_->refusal.denyDelete = true;
+}
+
+MemoryRegistry::~MemoryRegistry() = default;
+
+MemoryRegistry::Node* MemoryRegistry::RootNode(KeyHandle handle) {
+  switch (static_cast<RootKey>(handle)) {
+    case RootKey::ClassesRoot: return classesRoot_;
+    case RootKey::CurrentUser: return currentUser_.get();
+    case RootKey::LocalMachine: return localMachine_.get();
+    case RootKey::Users: return users_.get();
+    case RootKey::CurrentConfig: return currentConfig_.get();
+    default: return nullptr;
+  }
+}
+
+MemoryRegistry::Handle* MemoryRegistry::FindHandle(KeyHandle key) {
+  // Calls come in runs on one handle; map entries stay put until erased.
+  if (key == cachedKey_) return cachedHandle_;
+  const auto it = handles_.find(key);
+  if (it == handles_.end()) return nullptr;
+  cachedKey_ = key;
+  cachedHandle_ = &it->second;
+  return cachedHandle_;
+}
+
+MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* error) {
+  if (Node* root = RootNode(base)) return root;
+  Handle* handle = FindHandle(base);
+  if (handle == nullptr) {
+    *error = reg::kInvalidHandle;
+    return nullptr;
+  }
+  if (handle->node == nullptr) *error = reg::kKeyDeleted;
+  return handle->node;
+}
+
+MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
+                                           std::uint32_t* error) {
+  if (from == subkeyHint_.node && subkeyHint_.index < from->subkeys.size()) {
+    Node* hinted = from->subkeys[subkeyHint_.index].get();
+    if (hinted->name == path) return hinted;
+  }
+  if (!IsValidKeyPath(path)) {
+    *error = reg::kBadPathname;
+    return nullptr;
+  }
+  const bool found = ForEachKeyName(path, [&from](std::string_view name) {
+    from = from->Child(name);
+    return from != nullptr;
+  });
+  if (!found) *error = reg::kFileNotFound;
+  return found ? from : nullptr;
+}
+
+KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
+  const KeyHandle key = nextHandle_;
+  nextHandle_ += 4;
+  handles_[key] = Handle{node, access};
+  return key;
+}
+
+std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
+                                      std::uint32_t access, KeyHandle* result) {
+  std::lock_guard lock(mutex_);
+  // RegOpenKeyEx lets a path below HKEY_CLASSES_ROOT start with a backslash.
+  if (base == RootHandle(RootKey::ClassesRoot) && !subKey.empty() && subKey.front() == '\\')
+    subKey.remove_prefix(1);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(base, &error);
+  if (node != nullptr) node = Find(node, subKey, &error);
+  if (node == nullptr) return error;
+  *result = NewHandle(node, access);
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
+                                        std::uint32_t access, KeyHandle* result) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(base, &error);
+  if (node == nullptr) return error;
+  if (!IsValidKeyPath(subKey)) return reg::kBadPathname;
+  const bool created = ForEachKeyName(subKey, [&node](std::string_view name) {
+    Node* child = node->Child(name);
+    if (child == nullptr) {
+      if (node->refusal.denyWrite) return false;
+      child = node->AddChild(name);
+    }
+    node = child;
+    return true;
+  });
+  if (!created) return reg::kAccessDenied;
+  *result = NewHandle(node, access);
+  return reg::kSuccess;
+}
+
+void MemoryRegistry::CloseKey(KeyHandle key) {
+  std::lock_guard lock(mutex_);
+  if (key == cachedKey_) cachedKey_ = 0;
+  handles_.erase(key);
+}
+
+std::uint32_t MemoryRegistry::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(key, &error);
+  if (node == nullptr) return error;
+  *info = KeyInfo{};
+  info->subkeyCount = static_cast<std::uint32_t>(node->subkeys.size());
+  info->valueCount = static_cast<std::uint32_t>(node->values.size());
+  for (const auto& child : node->subkeys)
+    info->maxSubkeyNameLength = std::max(info->maxSubkeyNameLength, Utf16Length(child->name));
+  for (const StoredValue& value : node->values)
+    info->maxValueNameLength = std::max(info->maxValueNameLength, Utf16Length(value.Name()));
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::EnumKey(KeyHandle key, std::uint32_t index, std::string* name) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(key, &error);
+  if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if (handle != nullptr && (handle->access & reg::kEnumerateSubKeys) == 0) return reg::kAccessDenied;
+  if (index >= node->subkeys.size()) return reg::kNoMoreItems;
+  *name = node->subkeys[index]->name;
+  subkeyHint_ = EnumHint{node, index};
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::EnumValue(KeyHandle key, std::uint32_t index, std::string* name) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(key, &error);
+  if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if (handle != nullptr && (handle->access & reg::kQueryValue) == 0) return reg::kAccessDenied;
+  if (index >= node->values.size()) return reg::kNoMoreItems;
+  *name = node->values[index].Name();
+  valueHint_ = EnumHint{node, index};
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
+                                         std::uint32_t* type, std::vector<std::uint8_t>* data,
+                                         std::uint32_t* size) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(key, &error);
+  if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if (handle != nullptr && (handle->access & reg::kQueryValue) == 0) return reg::kAccessDenied;
+  std::size_t at = valueHint_.index;
+  if (node != valueHint_.node || at >= node->values.size() || node->values[at].Name() != name)
+    at = node->FindValue(name);
+  if (at == node->values.size()) return reg::kFileNotFound;
+  const StoredValue& value = node->values[at];
+  *type = value.Type();
+  *size = static_cast<std::uint32_t>(value.Data().size());
+  if (data != nullptr) data->assign(value.Data().begin(), value.Data().end());
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                                       std::span<const std::uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(key, &error);
+  if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
+    return reg::kAccessDenied;
+  if (Utf16Length(name) > kMaxValueNameLength) return reg::kInvalidParameter;
+  node->SetValue(name, type, data);
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
+                                        std::uint32_t /*access*/) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(base, &error);
+  if (node != nullptr) node = Find(node, subKey, &error);
+  if (node == nullptr) return error;
+  if (node->parent == nullptr || node->refusal.denyDelete || !node->subkeys.empty())
+    return reg::kAccessDenied;
+  // Handles still open on the key see it as deleted, as on Windows.
+  for (auto& entry : handles_)
+    if (entry.second.node == node) entry.second.node = nullptr;
+  node->parent->RemoveChild(node);
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::DeleteValue(KeyHandle key, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = BaseNode(key, &error);
+  if (node == nullptr) return error;
+  const Handle* handle = FindHandle(key);
+  if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
+    return reg::kAccessDenied;
+  const std::size_t at = node->FindValue(name);
+  if (at == node->values.size()) return reg::kFileNotFound;
+  node->EraseValue(at);
+  return reg::kSuccess;
+}
+
+void MemoryRegistry::TakeOwnership(RootKey root, std::string_view path) {
+  std::lock_guard lock(mutex_);
+  // As the Windows implementation: the path is taken from the root.
+  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = RootNode(RootHandle(root));
+  if (node != nullptr) node = Find(node, path, &error);
+  if (node == nullptr) return;
+  if (ownershipRefused_) throw SecurityError("Access is denied");
+  ownershipTaken_.emplace_back(path);
+  if (node->refusal.liftedByOwnership) node->refusal = KeyRefusal{};
+}
+
+void MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* node = RootNode(RootHandle(root));
+  if (node != nullptr) node = Find(node, path, &error);
+  if (node != nullptr) node->refusal = refusal;
+}
+
+std::vector<std::string> MemoryRegistry::OwnershipTaken() const {
+  std::lock_guard lock(mutex_);
+  return ownershipTaken_;
+}
+
+std::size_t MemoryRegistry::OpenHandleCount() const {
+  std::lock_guard lock(mutex_);
+  return handles_.size();
+}
+
+}  // namespace qv

@@ -1,0 +1,90 @@
+#pragma once
+// The registry in memory, for Linux and for tests. It keeps the behaviour of
+// the Windows API that callers can see: names compare without regard to case
+// and keep their case, subkeys enumerate in sorted order and values in the
+// order first written, text values are stored as UTF-16LE with terminator,
+// errors are Win32 codes. HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes; there is
+// no 32/64-bit redirection. Safe to use from several threads.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/registry/RegistryBackend.h"
+
+namespace qv {
+
+// A refusal a test puts on one key, so the error and ownership paths run.
+struct KeyRefusal {
+  bool denyDelete = false;
+  bool denyWrite = false;  // values and new subkeys
+  bool liftedByOwnership = false;  // TakeOwnership clears the refusal
+};
+
+class MemoryRegistry : public RegistryBackend {
+ public:
+  MemoryRegistry();
+  ~MemoryRegistry() override;
+
+  std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                        KeyHandle* result) override;
+  std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                          KeyHandle* result) override;
+  void CloseKey(KeyHandle key) override;
+  std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override;
+  std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override;
+  std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override;
+  std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
+                           std::vector<std::uint8_t>* data, std::uint32_t* size) override;
+  std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                         std::span<const std::uint8_t> data) override;
+  std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;
+  std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override;
+  void TakeOwnership(RootKey root, std::string_view path) override;
+
+  // Test controls. Paths are relative to the root, without a leading backslash.
+  void SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal);
+  void SetOwnershipRefused(bool refused) { ownershipRefused_ = refused; }
+  // Paths (root word excluded) that TakeOwnership acted on, in order.
+  std::vector<std::string> OwnershipTaken() const;
+  std::size_t OpenHandleCount() const;
+
+  struct Node;
+
+ private:
+  struct Handle {
+    Node* node;  // null once the key was deleted
+    std::uint32_t access;
+  };
+
+  Node* RootNode(KeyHandle handle);
+  // Resolves base to a node; null with *error set when it cannot.
+  Node* BaseNode(KeyHandle base, std::uint32_t* error);
+  Node* Find(Node* from, std::string_view path, std::uint32_t* error);
+  KeyHandle NewHandle(Node* node, std::uint32_t access);
+  Handle* FindHandle(KeyHandle key);
+
+  // The last position enumerated. Callers enumerate and then open or query
+  // that very name, which then needs no search; checked before use.
+  struct EnumHint {
+    const Node* node = nullptr;
+    std::size_t index = 0;
+  };
+  EnumHint subkeyHint_, valueHint_;
+
+  mutable std::recursive_mutex mutex_;
+  std::unique_ptr<Node> currentUser_, localMachine_, users_, currentConfig_;
+  Node* classesRoot_ = nullptr;
+  std::unordered_map<KeyHandle, Handle> handles_;
+  KeyHandle cachedKey_ = 0;  // the handle FindHandle found last, 0 for none
+  Handle* cachedHandle_ = nullptr;
+  KeyHandle nextHandle_ = 0x1000;
+  bool ownershipRefused_ = false;
+  std::vector<std::string> ownershipTaken_;
+};
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+#pragma once
+// The registry as the platform offers it: a thin, Win32-shaped interface with
+// one implementation over advapi32 and one in memory. Every call returns a
+// Win32 error code (reg::kSuccess on success) and never throws, except
+// TakeOwnership, whose security failures are raised as SecurityError.
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/RegistryTypes.h"
+
+namespace qv {
+
+struct KeyInfo {
+  std::uint32_t subkeyCount = 0;
+  std::uint32_t maxSubkeyNameLength = 0;  // in UTF-16 units, as Windows counts
+  std::uint32_t valueCount = 0;
+  std::uint32_t maxValueNameLength = 0;
+};
+
+// Raised when the security API refuses to change a key's owner or access list.
+class SecurityError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class RegistryBackend {
+ public:
+  virtual ~RegistryBackend() = default;
+
+  // Names and paths are UTF-8; subKey is relative to base and may be empty
+  // (the base itself). A leading backslash is handed on unchanged, as the
+  // platform would see it.
+  virtual std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                                KeyHandle* result) = 0;
+  virtual std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                                  KeyHandle* result) = 0;
+  // Closing a root handle does nothing.
+  virtual void CloseKey(KeyHandle key) = 0;
+  virtual std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) = 0;
+  virtual std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) = 0;
+  virtual std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) = 0;
+  // Fills type and data (raw bytes, REG_SZ as UTF-16LE). data may be null to
+  // ask for the type and size only.
+  virtual std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
+                                   std::vector<std::uint8_t>* data, std::uint32_t* size) = 0;
+  virtual std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                                 std::span<const std::uint8_t> data) = 0;
+  // Deletes a key that has no subkeys, as RegDeleteKeyEx does; only the view
+  // flags of access matter.
+  virtual std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey,
+                                  std::uint32_t access) = 0;
+  virtual std::uint32_t DeleteValue(KeyHandle key, std::string_view name) = 0;
+
+  // Makes the current user the owner of the key and grants it full access.
+  // The path goes to the platform unchanged. Does nothing when the key cannot
+  // be opened; throws SecurityError when the platform refuses.
+  virtual void TakeOwnership(RootKey root, std::string_view path) = 0;
+};
+
+}  // namespace qv

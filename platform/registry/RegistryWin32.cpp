@@ -1,0 +1,343 @@
+#include "platform/registry/RegistryWin32.h"
+
+#include <algorithm>
+
+#include "platform/Win32Api.h"
+
+namespace qv {
+
+namespace {
+
+bool IsRootHandle(std::uint64_t value) {
+  return value >= static_cast<std::uint32_t>(RootKey::ClassesRoot) &&
+         value <= static_cast<std::uint32_t>(RootKey::DynData);
+}
+
+// The predefined HKEYs are 32-bit values sign-extended into a pointer, so on
+// x64 HKEY_CURRENT_USER is 0xFFFFFFFF80000001 while its RootKey is 0x80000001.
+HKEY ToHkey(KeyHandle handle) {
+  if (IsRootHandle(handle)) {
+    const auto value = static_cast<LONG>(static_cast<std::uint32_t>(handle));
+    return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(value));
+  }
+  return reinterpret_cast<HKEY>(handle);
+}
+
+KeyHandle FromHkey(HKEY key) {
+  const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
+  // RegOpenKeyEx hands a predefined key back unchanged for an empty path.
+  if (IsRootHandle(low) && ToHkey(low) == key) return low;
+  return reinterpret_cast<KeyHandle>(key);
+}
+
+// Grows the name buffer until the enumerated name fits.
+template <typename Enumerate>
+std::uint32_t EnumName(Enumerate enumerate, std::size_t initial, std::string* name) {
+  std::vector<wchar_t> buffer(initial);
+  for (;;) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    const LONG rc = enumerate(buffer.data(), &length);
+    if (rc == ERROR_MORE_DATA && buffer.size() < 65536) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc == ERROR_SUCCESS) *name = Narrow(std::wstring_view(buffer.data(), length));
+    return static_cast<std::uint32_t>(rc);
+  }
+}
+
+// The system's message without its line break, for raised errors.
+std::string ErrorText(DWORD code) {
+  std::string text = Win32SystemMessage(code);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+  return text;
+}
+
+[[noreturn]] void RaiseSecurityError(DWORD code) { throw SecurityError(ErrorText(code)); }
+
+class ScopedKey {
+ public:
+  ScopedKey() = default;
+  ~ScopedKey() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  ScopedKey(const ScopedKey&) = delete;
+  ScopedKey& operator=(const ScopedKey&) = delete;
+  HKEY* Out() { return &key_; }
+  HKEY Get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+class ScopedToken {
+ public:
+  ScopedToken() = default;
+  ~ScopedToken() {
+    if (token_ != nullptr) CloseHandle(token_);
+  }
+  ScopedToken(const ScopedToken&) = delete;
+  ScopedToken& operator=(const ScopedToken&) = delete;
+  HANDLE* Out() { return &token_; }
+  HANDLE Get() const { return token_; }
+
+ private:
+  HANDLE token_ = nullptr;
+};
+
+// Enables a privilege in the process token for the lifetime of the object and
+// puts its previous state back afterwards.
+class ScopedPrivilege {
+ public:
+  explicit ScopedPrivilege(const wchar_t* name) {
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                          token_.Out())) {
+      error_ = GetLastError();
+      return;
+    }
+    TOKEN_PRIVILEGES wanted{};
+    wanted.PrivilegeCount = 1;
+    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid)) {
+      error_ = GetLastError();
+      return;
+    }
+    DWORD size = sizeof(previous_);
+    if (!AdjustTokenPrivileges(token_.Get(), FALSE, &wanted, sizeof(previous_), &previous_,
+                               &size)) {
+      error_ = GetLastError();
+      return;
+    }
+    // Success with ERROR_NOT_ALL_ASSIGNED means the token lacks the privilege.
+    error_ = GetLastError();
+    adjusted_ = true;
+  }
+  ~ScopedPrivilege() {
+    if (adjusted_ && previous_.PrivilegeCount > 0)
+      AdjustTokenPrivileges(token_.Get(), FALSE, &previous_, 0, nullptr, nullptr);
+  }
+  ScopedPrivilege(const ScopedPrivilege&) = delete;
+  ScopedPrivilege& operator=(const ScopedPrivilege&) = delete;
+
+  bool Enabled() const { return adjusted_ && error_ == ERROR_SUCCESS; }
+  DWORD Error() const { return error_; }
+
+ private:
+  ScopedToken token_;
+  TOKEN_PRIVILEGES previous_{};
+  bool adjusted_ = false;
+  DWORD error_ = ERROR_SUCCESS;
+};
+
+// The user of the calling thread's token, or of the process token when the
+// thread is not impersonating.
+std::vector<BYTE> CurrentUserSid() {
+  ScopedToken token;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Out()) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
+    RaiseSecurityError(GetLastError());
+  DWORD size = 0;
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, user.data(), size, &size))
+    RaiseSecurityError(GetLastError());
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  std::vector<BYTE> copy(GetLengthSid(sid));
+  CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid);
+  return copy;
+}
+
+void SetOwner(HKEY key, PSID owner) {
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
+  const LONG rc = RegSetKeySecurity(key, OWNER_SECURITY_INFORMATION, &descriptor);
+  if (rc != ERROR_SUCCESS) RaiseSecurityError(static_cast<DWORD>(rc));
+}
+
+// The key's security descriptor holding its access list (self-relative).
+std::vector<BYTE> ReadDaclDescriptor(HKEY key) {
+  DWORD size = 0;
+  LONG rc = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+  std::vector<BYTE> descriptor(size);
+  if (rc == ERROR_INSUFFICIENT_BUFFER)
+    rc = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.data(), &size);
+  if (rc != ERROR_SUCCESS) RaiseSecurityError(static_cast<DWORD>(rc));
+  return descriptor;
+}
+
+// A copy of dacl with one access-allowed entry for sid appended after the
+// existing ones.
+std::vector<BYTE> WithAllowEntry(PACL dacl, PSID sid) {
+  ACL_SIZE_INFORMATION sizes{};
+  if (!GetAclInformation(dacl, &sizes, sizeof(sizes), AclSizeInformation))
+    RaiseSecurityError(GetLastError());
+  const DWORD revision = std::max<DWORD>(dacl->AclRevision, ACL_REVISION);
+  const DWORD size = sizes.AclBytesInUse + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) +
+                     GetLengthSid(sid);
+  std::vector<BYTE> buffer(size);
+  const auto acl = reinterpret_cast<PACL>(buffer.data());
+  if (!InitializeAcl(acl, size, revision)) RaiseSecurityError(GetLastError());
+  for (DWORD i = 0; i < sizes.AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace) ||
+        !AddAce(acl, revision, MAXDWORD, ace, static_cast<ACE_HEADER*>(ace)->AceSize))
+      RaiseSecurityError(GetLastError());
+  }
+  if (!AddAccessAllowedAceEx(acl, revision, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                             GENERIC_ALL, sid))
+    RaiseSecurityError(GetLastError());
+  return buffer;
+}
+
+void GrantFullAccess(HKEY key, PSID sid) {
+  const std::vector<BYTE> current = ReadDaclDescriptor(key);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(const_cast<BYTE*>(current.data()), &present, &dacl, &defaulted))
+    RaiseSecurityError(GetLastError());
+  // No list at all already lets everyone in; a list holding only the new
+  // entry would lock every other account out instead.
+  if (!present || dacl == nullptr) return;
+  std::vector<BYTE> updated = WithAllowEntry(dacl, sid);
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(updated.data()), FALSE);
+  const LONG rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  if (rc != ERROR_SUCCESS) RaiseSecurityError(static_cast<DWORD>(rc));
+}
+}  // namespace
+
+std::uint32_t Win32Registry::OpenKey(KeyHandle base, std::string_view subKey,
+                                     std::uint32_t access, KeyHandle* result) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
+  HKEY key = nullptr;
+  const LONG rc = RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, access, &key);
+  if (rc == ERROR_SUCCESS) *result = FromHkey(key);
+  return static_cast<std::uint32_t>(rc);
+}
+
+std::uint32_t Win32Registry::CreateKey(KeyHandle base, std::string_view subKey,
+                                       std::uint32_t access, KeyHandle* result) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
+  HKEY key = nullptr;
+  const LONG rc = RegCreateKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
+  if (rc == ERROR_SUCCESS) *result = FromHkey(key);
+  return static_cast<std::uint32_t>(rc);
+}
+
+void Win32Registry::CloseKey(KeyHandle key) {
+  if (key == 0 || IsRootHandle(key)) return;
+  RegCloseKey(ToHkey(key));
+}
+
+std::uint32_t Win32Registry::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
+  DWORD subkeys = 0, maxSubkey = 0, values = 0, maxValue = 0;
+  const LONG rc = RegQueryInfoKeyW(ToHkey(key), nullptr, nullptr, nullptr, &subkeys, &maxSubkey,
+                                   nullptr, &values, &maxValue, nullptr, nullptr, nullptr);
+  if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+  *info = KeyInfo{subkeys, maxSubkey, values, maxValue};
+  return reg::kSuccess;
+}
+
+std::uint32_t Win32Registry::EnumKey(KeyHandle key, std::uint32_t index, std::string* name) {
+  const HKEY hkey = ToHkey(key);
+  // Key names are at most 255 characters.
+  return EnumName(
+      [&](wchar_t* buffer, DWORD* length) {
+        return RegEnumKeyExW(hkey, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+      },
+      256, name);
+}
+
+std::uint32_t Win32Registry::EnumValue(KeyHandle key, std::uint32_t index, std::string* name) {
+  const HKEY hkey = ToHkey(key);
+  return EnumName(
+      [&](wchar_t* buffer, DWORD* length) {
+        return RegEnumValueW(hkey, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+      },
+      256, name);
+}
+
+std::uint32_t Win32Registry::QueryValue(KeyHandle key, std::string_view name,
+                                        std::uint32_t* type, std::vector<std::uint8_t>* data,
+                                        std::uint32_t* size) {
+  if (!IsApiText(name)) return ERROR_INVALID_PARAMETER;
+  const HKEY hkey = ToHkey(key);
+  const std::wstring wideName = Wide(name);
+  DWORD valueType = 0;
+  DWORD valueSize = 0;
+  LONG rc = RegQueryValueExW(hkey, wideName.c_str(), nullptr, &valueType, nullptr, &valueSize);
+  // The value may grow between asking for its size and reading it.
+  while (rc == ERROR_SUCCESS && data != nullptr) {
+    data->resize(valueSize);
+    DWORD read = valueSize;
+    rc = RegQueryValueExW(hkey, wideName.c_str(), nullptr, &valueType, data->data(), &read);
+    if (rc == ERROR_MORE_DATA) {
+      valueSize = read;
+      rc = ERROR_SUCCESS;
+      continue;
+    }
+    if (rc == ERROR_SUCCESS) {
+      data->resize(read);
+      valueSize = read;
+    }
+    break;
+  }
+  if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+  *type = valueType;
+  *size = valueSize;
+  return reg::kSuccess;
+}
+
+std::uint32_t Win32Registry::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
+                                      std::span<const std::uint8_t> data) {
+  if (!IsApiText(name)) return ERROR_INVALID_PARAMETER;
+  return static_cast<std::uint32_t>(RegSetValueExW(ToHkey(key), Wide(name).c_str(), 0, type,
+                                                   data.data(),
+                                                   static_cast<DWORD>(data.size())));
+}
+
+std::uint32_t Win32Registry::DeleteKey(KeyHandle base, std::string_view subKey,
+                                       std::uint32_t access) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
+  const REGSAM view = access & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+  return static_cast<std::uint32_t>(RegDeleteKeyExW(ToHkey(base), Wide(subKey).c_str(), view, 0));
+}
+
+std::uint32_t Win32Registry::DeleteValue(KeyHandle key, std::string_view name) {
+  if (!IsApiText(name)) return ERROR_INVALID_PARAMETER;
+  return static_cast<std::uint32_t>(RegDeleteValueW(ToHkey(key), Wide(name).c_str()));
+}
+
+void Win32Registry::TakeOwnership(RootKey root, std::string_view path) {
+  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  if (!IsApiText(path)) return;
+  // Enabled before the key is opened: the privilege is what grants WRITE_OWNER
+  // on a key whose access list refuses it.
+  ScopedPrivilege privilege(SE_TAKE_OWNERSHIP_NAME);
+  ScopedKey key;
+  if (RegOpenKeyExW(ToHkey(RootHandle(root)), Wide(path).c_str(), 0,
+                    READ_CONTROL | WRITE_OWNER | WRITE_DAC | KEY_WOW64_64KEY,
+                    key.Out()) != ERROR_SUCCESS)
+    return;
+  if (!privilege.Enabled()) RaiseSecurityError(privilege.Error());
+  std::vector<BYTE> user = CurrentUserSid();
+  SetOwner(key.Get(), user.data());
+  GrantFullAccess(key.Get(), user.data());
+}
+
+std::string Win32SystemMessage(std::uint32_t code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) return "Unknown error " + std::to_string(code) + ".\r\n";
+  std::string text = Narrow(std::wstring_view(buffer, length));
+  LocalFree(buffer);
+  return text;
+}
+
+}  // namespace qv

@@ -1,0 +1,355 @@
+#include "platform/registry/uRegistry.h"
+
+#include <utility>
+
+#include "platform/Platform.h"
+#include "platform/registry/RegistryBackend.h"
+#include "platform/text/TextEncoding.h"
+
+namespace qv {
+
+const RootKeyInfo kRootKeys[6] = {
+    {RootKey::ClassesRoot, "HKEY_CLASSES_ROOT", "HKCR"},
+    {RootKey::CurrentUser, "HKEY_CURRENT_USER", "HKCU"},
+    {RootKey::LocalMachine, "HKEY_LOCAL_MACHINE", "HKLM"},
+    {RootKey::Users, "HKEY_USERS", "HKUS"},
+    {RootKey::CurrentConfig, "HKEY_CURRENT_CONFIG", "HKCC"},
+    {RootKey::DynData, "HKEY_DYN_DATA", "HKDD"},
+};
+
+namespace {
+const RootKeyInfo* FindRoot(RootKey root) {
+  for (const RootKeyInfo& info : kRootKeys)
+    if (info.root == root) return &info;
+  return nullptr;
+}
+
+RegistryBackend& Backend() { return Platform::Registry(); }
+
+std::string Formatted(const char* pattern, std::string_view name) {
+  std::string text(pattern);
+  text.replace(text.find("%s"), 2, name);
+  return text;
+}
+
+[[noreturn]] void RaiseGetFailed(std::string_view name) {
+  throw RegistryError(Formatted("Failed to get data for '%s'", name));
+}
+[[noreturn]] void RaiseInvalidType(std::string_view name) {
+  throw RegistryError(Formatted("Invalid data type for '%s'", name));
+}
+[[noreturn]] void RaiseSetFailed(std::string_view name) {
+  throw RegistryError(Formatted("Failed to set data for '%s'", name));
+}
+
+// The system's message without its trailing blanks, control characters and
+// full stops.
+std::string TrimmedSystemMessage(std::uint32_t code) {
+  std::string text = Platform::SystemMessage(code);
+  while (!text.empty()) {
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    if (last > ' ' && last != '.') break;
+    text.pop_back();
+  }
+  return text;
+}
+
+KeyDeletionGuard& InstalledGuard() {
+  static KeyDeletionGuard guard;
+  return guard;
+}
+}  // namespace
+
+ProtectedKeyError::ProtectedKeyError(RootKey root, std::string path)
+    : std::runtime_error("The key " + RootKeyAbbreviation(root) + "\\" + path +
+                         " is not deleted: it holds a whole scanned branch"),
+      root_(root),
+      path_(std::move(path)) {}
+
+ScopedKeyDeletionGuard::ScopedKeyDeletionGuard(KeyDeletionGuard guard)
+    : previous_(std::move(InstalledGuard())) {
+  InstalledGuard() = std::move(guard);
+}
+
+ScopedKeyDeletionGuard::~ScopedKeyDeletionGuard() { InstalledGuard() = std::move(previous_); }
+
+namespace {
+// Joins key paths without doubled, leading or trailing backslashes.
+std::string JoinKeyPath(std::string_view base, std::string_view relative) {
+  while (!relative.empty() && relative.back() == '\\') relative.remove_suffix(1);
+  if (base.empty()) return std::string(relative);
+  if (relative.empty()) return std::string(base);
+  return std::string(base) + "\\" + std::string(relative);
+}
+}  // namespace
+
+std::string RootKeyLongName(RootKey root) {
+  const RootKeyInfo* info = FindRoot(root);
+  return info ? info->longName : "";
+}
+
+RegistryAccessor::RegistryAccessor(std::uint32_t access) : access_(access) {}
+
+RegistryAccessor::~RegistryAccessor() { Close(); }
+
+void RegistryAccessor::SetRoot(RootKey root) {
+  if (root == root_) return;
+  Close();
+  root_ = root;
+}
+
+KeyHandle RegistryAccessor::BaseFor(std::string_view path, std::string_view* relative) const {
+  if (!path.empty() && path.front() == '\\') {
+    *relative = path.substr(1);
+    return RootHandle(root_);
+  }
+  *relative = path;
+  return openKey_ != 0 ? openKey_ : RootHandle(root_);
+}
+
+std::string RegistryAccessor::FullPathOf(std::string_view path) const {
+  if (!path.empty() && path.front() == '\\') return JoinKeyPath("", path.substr(1));
+  return JoinKeyPath(openKey_ != 0 ? std::string_view(openPath_) : std::string_view(), path);
+}
+
+void RegistryAccessor::SetOpenKey(KeyHandle key, std::string_view path) {
+  std::string full = FullPathOf(path);
+  Close();
+  openKey_ = key;
+  openPath_ = std::move(full);
+}
+
+bool RegistryAccessor::OpenWith(std::string_view path, std::uint32_t access) {
+  std::string_view relative;
+  const KeyHandle base = BaseFor(path, &relative);
+  KeyHandle opened = 0;
+  if (Backend().OpenKey(base, relative, access, &opened) != reg::kSuccess) return false;
+  SetOpenKey(opened, path);
+  return true;
+}
+
+bool RegistryAccessor::Open(std::string_view path, bool create) {
+  std::string_view relative;
+  const KeyHandle base = BaseFor(path, &relative);
+  if (!create || relative.empty()) return OpenWith(path, access_);
+  KeyHandle opened = 0;
+  if (Backend().CreateKey(base, relative, access_, &opened) != reg::kSuccess) return false;
+  SetOpenKey(opened, path);
+  return true;
+}
+
+bool RegistryAccessor::OpenReadOnly(std::string_view path) {
+  for (std::uint32_t mask : {reg::kRead, reg::kReadNoNotify, reg::kQueryValue}) {
+    if (OpenWith(path, mask)) {
+      access_ = mask;
+      return true;
+    }
+  }
+  return false;
+}
+
+void RegistryAccessor::Close() {
+  if (openKey_ == 0) return;
+  Backend().CloseKey(openKey_);
+  openKey_ = 0;
+  openPath_.clear();
+}
+
+namespace {
+void EnumerateNames(KeyHandle key, bool subkeys, std::vector<std::string>& list) {
+  list.clear();
+  if (key == 0) return;
+  KeyInfo info;
+  if (Backend().QueryKeyInfo(key, &info) != reg::kSuccess) return;
+  const std::uint32_t count = subkeys ? info.subkeyCount : info.valueCount;
+  list.reserve(count);
+  std::string name;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t rc =
+        subkeys ? Backend().EnumKey(key, i, &name) : Backend().EnumValue(key, i, &name);
+    if (rc != reg::kSuccess) break;
+    list.push_back(name);
+  }
+}
+}  // namespace
+
+void RegistryAccessor::SubkeyNames(std::vector<std::string>& list) {
+  EnumerateNames(openKey_, true, list);
+}
+
+void RegistryAccessor::ValueNames(std::vector<std::string>& list) {
+  EnumerateNames(openKey_, false, list);
+}
+
+int RegistryAccessor::SubkeyCount() {
+  if (openKey_ == 0) return 0;
+  KeyInfo info;
+  if (Backend().QueryKeyInfo(openKey_, &info) != reg::kSuccess) return 0;
+  return static_cast<int>(info.subkeyCount);
+}
+
+std::uint32_t RegistryAccessor::QueryValue(std::string_view name, std::uint32_t* type,
+                                           std::vector<std::uint8_t>* data) {
+  if (openKey_ == 0) return reg::kInvalidHandle;
+  std::uint32_t size = 0;
+  return Backend().QueryValue(openKey_, name, type, data, &size);
+}
+
+bool RegistryAccessor::HasValue(std::string_view name) {
+  std::uint32_t type = 0;
+  return QueryValue(name, &type, nullptr) == reg::kSuccess;
+}
+
+RegistryValueKind RegistryAccessor::ValueKind(std::string_view name) {
+  std::uint32_t type = 0;
+  if (QueryValue(name, &type, nullptr) != reg::kSuccess) return RegistryValueKind::Other;
+  switch (type) {
+    case reg::kSz: return RegistryValueKind::Text;
+    case reg::kExpandSz: return RegistryValueKind::ExpandText;
+    case reg::kDword: return RegistryValueKind::Number;
+    case reg::kBinary: return RegistryValueKind::Bytes;
+    default: return RegistryValueKind::Other;
+  }
+}
+
+std::int64_t RegistryAccessor::ValueSize(std::string_view name) {
+  if (openKey_ == 0) return -1;
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  if (Backend().QueryValue(openKey_, name, &type, nullptr, &size) != reg::kSuccess) return -1;
+  return size;
+}
+
+std::string RegistryAccessor::ReadText(std::string_view name) {
+  if (ValueSize(name) <= 0) return "";
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+  if (QueryValue(name, &type, &data) != reg::kSuccess) RaiseGetFailed(name);
+  if (type != reg::kSz && type != reg::kExpandSz) RaiseInvalidType(name);
+  return FromRegSzBytes(data);
+}
+
+std::int32_t RegistryAccessor::ReadNumber(std::string_view name) {
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+  if (QueryValue(name, &type, &data) != reg::kSuccess || data.size() > 4) RaiseGetFailed(name);
+  if (type != reg::kDword) RaiseInvalidType(name);
+  std::uint32_t number = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) number |= std::uint32_t{data[i]} << (8 * i);
+  return static_cast<std::int32_t>(number);
+}
+
+bool RegistryAccessor::ReadFlag(std::string_view name) { return ReadNumber(name) != 0; }
+
+void RegistryAccessor::WriteValue(std::string_view name, std::uint32_t type,
+                                  const std::vector<std::uint8_t>& data) {
+  if (openKey_ == 0 || Backend().SetValue(openKey_, name, type, data) != reg::kSuccess)
+    RaiseSetFailed(name);
+}
+
+void RegistryAccessor::WriteText(std::string_view name, std::string_view text) {
+  WriteValue(name, reg::kSz, ToRegSzBytes(text));
+}
+
+void RegistryAccessor::WriteNumber(std::string_view name, std::int32_t number) {
+  const auto bits = static_cast<std::uint32_t>(number);
+  WriteValue(name, reg::kDword,
+             {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+              static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)});
+}
+
+void RegistryAccessor::WriteFlag(std::string_view name, bool flag) { WriteNumber(name, flag ? 1 : 0); }
+
+bool RegistryAccessor::ProbeKey(std::string_view path) {
+  std::string_view relative;
+  const KeyHandle base = BaseFor(path, &relative);
+  KeyHandle probe = 0;
+  if (Backend().OpenKey(base, relative, reg::kReadNoNotify, &probe) != reg::kSuccess) return false;
+  Backend().CloseKey(probe);
+  return true;
+}
+
+void RegistryAccessor::RemoveSubkeysOf(KeyHandle key, std::string keyPath) {
+  KeyInfo info;
+  if (Backend().QueryKeyInfo(key, &info) != reg::kSuccess) return;
+  // The key is the base of the relative removals below, for the time being.
+  const KeyHandle previousKey = openKey_;
+  std::string previousPath = std::exchange(openPath_, std::move(keyPath));
+  openKey_ = key;
+  ++removeDepth_;
+  std::string name;
+  for (std::uint32_t i = info.subkeyCount; i-- > 0;) {
+    if (Backend().EnumKey(key, i, &name) != reg::kSuccess) continue;
+    RemoveKey(name);
+  }
+  --removeDepth_;
+  openKey_ = previousKey;
+  openPath_ = std::move(previousPath);
+}
+
+bool RegistryAccessor::RemoveKey(std::string_view path) {
+  std::string fullPath = FullPathOf(path);
+  if (removeDepth_ == 0 && InstalledGuard() && !InstalledGuard()(root_, fullPath))
+    throw ProtectedKeyError(root_, fullPath);
+  std::string_view relative;
+  const KeyHandle base = BaseFor(path, &relative);
+  KeyHandle key = 0;
+  if (Backend().OpenKey(base, relative, access_, &key) == reg::kSuccess) {
+    RemoveSubkeysOf(key, std::move(fullPath));
+    Backend().CloseKey(key);
+  }
+  lastDeleteError_ = Backend().DeleteKey(base, relative, access_);
+  return lastDeleteError_ == reg::kSuccess;
+}
+
+bool RegistryAccessor::RemoveValue(std::string_view name) {
+  if (openKey_ == 0) return false;
+  return Backend().DeleteValue(openKey_, name) == reg::kSuccess;
+}
+
+std::string RootKeyAbbreviation(RootKey root) {
+  const RootKeyInfo* info = FindRoot(root);
+  return info ? info->rootWord : "";
+}
+
+std::string ParentKeyOfLocation(std::string_view text) {
+  const std::size_t first = text.find('\\');
+  const std::size_t last = text.rfind('\\');
+  if (first == std::string_view::npos || first == last) return "";
+  return std::string(text.substr(first, last - first));
+}
+
+std::string LastKeyComponent(std::string_view text) {
+  const std::size_t last = text.rfind('\\');
+  if (last == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(last + 1));
+}
+
+bool KeyExists(RootKey root, std::string_view keyPath) {
+  RegistryAccessor accessor(ReadAccess);
+  accessor.SetRoot(root);
+  return accessor.Open(keyPath, false);
+}
+
+void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName) {
+  RegistryAccessor accessor(FullAccess);
+  accessor.SetRoot(root);
+  if (accessor.Open(keyPath, true)) accessor.RemoveValue(valueName);
+}
+
+void TakeKeyOwnership(RootKey root, std::string_view keyPath) {
+  Backend().TakeOwnership(root, keyPath);
+}
+
+void DeleteSubKeyForced(RootKey root, std::string_view parentPath, std::string_view subkeyName) {
+  RegistryAccessor accessor(ReadAccess);
+  accessor.SetRoot(root);
+  if (!accessor.Open(parentPath, false)) return;
+  if (accessor.RemoveKey(subkeyName)) return;
+  TakeKeyOwnership(root, std::string(parentPath) + std::string(subkeyName));
+  // Only a retry that failed too is worth a message; its own error names why.
+  if (!accessor.RemoveKey(subkeyName))
+    Platform::ShowPlainMessage(TrimmedSystemMessage(accessor.LastDeleteError()));
+}
+
+}  // namespace qv

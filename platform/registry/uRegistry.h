@@ -1,0 +1,168 @@
+#pragma once
+// The registry access layer: root keys and their words, locations, the access
+// masks, RegistryAccessor and the free functions on locations and keys.
+// Every operation here reports failure by its result, except the typed reads
+// and writes, which raise RegistryError, and TakeKeyOwnership, which raises
+// SecurityError.
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/RegistryTypes.h"
+
+namespace qv {
+
+// 64-bit view masks, so a 32-bit build reaches the native registry view.
+inline constexpr std::uint32_t ReadAccess = reg::kRead | reg::kWow64_64Key;       // 0x20119
+inline constexpr std::uint32_t FullAccess = reg::kAllAccess | reg::kWow64_64Key;  // 0xF013F
+// Without the view flag: the redirected 32-bit view.
+inline constexpr std::uint32_t DefaultAccess = reg::kAllAccess;                   // 0xF003F
+
+enum class RegistryValueKind { Other, Text, ExpandText, Number, Bytes };
+
+class RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raised by RemoveKey when the installed deletion guard refuses the key: a
+// deletion that would take far more than it should (a root, or a branch a
+// whole category stands on).
+class ProtectedKeyError : public std::runtime_error {
+ public:
+  ProtectedKeyError(RootKey root, std::string path);
+  RootKey Root() const { return root_; }
+  const std::string& Path() const { return path_; }  // from the root, no leading backslash
+
+ private:
+  RootKey root_;
+  std::string path_;
+};
+
+// Answers whether a key (path from the root, no leading backslash) may be
+// deleted with its tree.
+using KeyDeletionGuard = std::function<bool(RootKey root, const std::string& path)>;
+
+// Installs a deletion guard for a scope (the repair); RemoveKey consults it
+// for the key it is asked to remove, before anything below it goes.
+class ScopedKeyDeletionGuard {
+ public:
+  explicit ScopedKeyDeletionGuard(KeyDeletionGuard guard);
+  ~ScopedKeyDeletionGuard();
+  ScopedKeyDeletionGuard(const ScopedKeyDeletionGuard&) = delete;
+  ScopedKeyDeletionGuard& operator=(const ScopedKeyDeletionGuard&) = delete;
+
+ private:
+  KeyDeletionGuard previous_;
+};
+
+struct RootKeyInfo {
+  RootKey root;
+  const char* longName;
+  const char* rootWord;
+};
+// The six known roots in their fixed order (the Backup page's list).
+extern const RootKeyInfo kRootKeys[6];
+
+std::string RootKeyLongName(RootKey root);  // "" for a root not in the table
+
+// One root, one access mask, at most one open key. Never shared between
+// threads or kept beyond one operation.
+class RegistryAccessor {
+ public:
+  explicit RegistryAccessor(std::uint32_t access = DefaultAccess);
+  ~RegistryAccessor();
+  RegistryAccessor(const RegistryAccessor&) = delete;
+  RegistryAccessor& operator=(const RegistryAccessor&) = delete;
+
+  RootKey Root() const { return root_; }
+  // Setting a different root closes the open key.
+  void SetRoot(RootKey root);
+  std::uint32_t Access() const { return access_; }
+  bool HasOpenKey() const { return openKey_ != 0; }
+
+  // A path with a leading backslash is taken from the root; without one from
+  // the open key (or the root when none is open). On failure the previous key
+  // stays open and stays the base for relative paths.
+  bool Open(std::string_view path, bool create);
+  // As Open without creating; tries KEY_READ, KEY_READ without KEY_NOTIFY and
+  // KEY_QUERY_VALUE (no view flag). The mask that opens becomes the accessor's.
+  bool OpenReadOnly(std::string_view path);
+  void Close();
+
+  // Replace list with the open key's subkey or value names in enumeration
+  // order; empty when no key is open. The default value is listed as "".
+  void SubkeyNames(std::vector<std::string>& list);
+  void ValueNames(std::vector<std::string>& list);
+  int SubkeyCount();  // 0 when no key is open
+
+  bool HasValue(std::string_view name);
+  RegistryValueKind ValueKind(std::string_view name);  // Other when missing
+  std::int64_t ValueSize(std::string_view name);  // -1 when missing
+
+  // "" for a missing or empty value; raises for a failed read or wrong type.
+  std::string ReadText(std::string_view name);
+  // Raises for a missing value, data longer than 4 bytes or a wrong type.
+  std::int32_t ReadNumber(std::string_view name);
+  bool ReadFlag(std::string_view name);
+
+  // Create or replace a value of the open key; raise when refused.
+  void WriteText(std::string_view name, std::string_view text);
+  void WriteNumber(std::string_view name, std::int32_t number);
+  void WriteFlag(std::string_view name, bool flag);
+
+  // Opens the key for reading (0x20009, no view flag) and closes it again.
+  bool ProbeKey(std::string_view path);
+  // Deletes the key with everything below it. Subkeys removed before a refused
+  // deletion of the key itself stay removed; the result is then false.
+  // Raises ProtectedKeyError when an installed deletion guard refuses the key.
+  bool RemoveKey(std::string_view path);
+  bool RemoveValue(std::string_view name);
+
+  // The platform's error code of the last key deletion of RemoveKey.
+  std::uint32_t LastDeleteError() const { return lastDeleteError_; }
+
+ private:
+  // Splits path into the base handle and the path relative to it.
+  KeyHandle BaseFor(std::string_view path, std::string_view* relative) const;
+  // The path from the root (no leading backslash) that path names.
+  std::string FullPathOf(std::string_view path) const;
+  void SetOpenKey(KeyHandle key, std::string_view path);
+  bool OpenWith(std::string_view path, std::uint32_t access);
+  void RemoveSubkeysOf(KeyHandle key, std::string keyPath);
+  std::uint32_t QueryValue(std::string_view name, std::uint32_t* type,
+                           std::vector<std::uint8_t>* data);
+  void WriteValue(std::string_view name, std::uint32_t type,
+                  const std::vector<std::uint8_t>& data);
+
+  std::uint32_t access_;
+  RootKey root_ = RootKey::CurrentUser;
+  KeyHandle openKey_ = 0;
+  std::string openPath_;  // of the open key, for the deletion guard
+  int removeDepth_ = 0;   // RemoveKey's own recursion
+  std::uint32_t lastDeleteError_ = 0;
+};
+
+// The root word ("HKLM", "HKUS", ...) or "" for a root not in the table.
+std::string RootKeyAbbreviation(RootKey root);
+// Text from the first backslash up to (not including) the last one.
+std::string ParentKeyOfLocation(std::string_view text);
+// Text after the last backslash; the whole text when there is none.
+std::string LastKeyComponent(std::string_view text);
+// Opens keyPath with ReadAccess; an empty path (or "\") is the root itself.
+bool KeyExists(RootKey root, std::string_view keyPath);
+// Opens keyPath with FullAccess, creating it when missing, then removes the
+// value. Nothing is reported.
+void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName);
+// Current user becomes owner with full access; does nothing when the key
+// cannot be opened; raises SecurityError when the platform refuses.
+void TakeKeyOwnership(RootKey root, std::string_view keyPath);
+// Removes parentPath\subkeyName; when refused, takes ownership of
+// parentPath + subkeyName and retries, showing the system's message when the
+// retry fails too.
+void DeleteSubKeyForced(RootKey root, std::string_view parentPath, std::string_view subkeyName);
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+#include "platform/shell/MappedShell.h"
+
+#include <filesystem>
+
+#include "platform/shell/ShellLink.h"
+#include "platform/text/TextEncoding.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileNameOf(std::string_view fullPath) {
+  const std::size_t slash = fullPath.rfind('\\');
+  return std::string(slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1));
+}
+
+bool IsInside(std::string_view path, std::string_view folder) {
+  if (path.size() < folder.size() || !SameRegistryName(path.substr(0, folder.size()), folder))
+    return false;
+  return path.size() == folder.size() || path[folder.size()] == '\\';
+}
+
+}  // namespace
+
+std::string MappedShell::FileTypeName(std::string_view path) {
+  if (files_.DirectoryExists(path)) return "File folder";
+  if (!files_.FileExists(path)) return "";
+  const std::string name = FileNameOf(files_.FullPath(path));
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return "File";
+  const std::string extension = AsciiUpper(std::string_view(name).substr(dot + 1));
+  if (extension == "LNK") return "Shortcut";
+  if (extension == "URL") return "Internet Shortcut";
+  return extension + " File";
+}
+
+std::string MappedShell::ShortcutTarget(std::string_view linkPath) {
+  const std::optional<std::string> bytes = files_.ReadFile(linkPath);
+  return bytes ? ShellLinkTargetPath(*bytes) : "";
+}
+
+bool MappedShell::DeleteWithUndo(std::string_view path) {
+  const std::string full = files_.FullPath(path);
+  if (full.size() <= 3) return false;  // nothing, or a drive root
+  if (!files_.FileExists(full) && !files_.DirectoryExists(full)) return false;
+  const auto source = files_.HostPath(full);
+  if (!source) return false;
+  std::error_code error;
+
+  const std::string bin = full.substr(0, 2) + "\\$Recycle.Bin";
+  if (IsInside(full, bin)) {
+    fs::remove_all(*source, error);
+    return !error;
+  }
+  if (!files_.DirectoryExists(bin) && !files_.CreateDirectory(bin)) return false;
+
+  const std::string name = FileNameOf(full);
+  std::string target = bin + "\\" + name;
+  for (int copy = 2; files_.FileExists(target) || files_.DirectoryExists(target); ++copy)
+    target = bin + "\\" + name + " (" + std::to_string(copy) + ")";
+  const auto destination = files_.HostPath(target);
+  if (!destination) return false;
+  fs::rename(*source, *destination, error);
+  return !error;
+}
+
+void MappedShell::Explore(void*, std::string_view folder) {
+  std::lock_guard lock(mutex_);
+  explored_.emplace_back(folder);
+}
+
+void MappedShell::OpenAddress(std::string_view address) {
+  std::lock_guard lock(mutex_);
+  addresses_.emplace_back(address);
+}
+
+std::vector<std::string> MappedShell::OpenedAddresses() const {
+  std::lock_guard lock(mutex_);
+  return addresses_;
+}
+
+std::string MappedShell::ChooseFolder(void*, std::string_view caption) {
+  std::lock_guard lock(mutex_);
+  captions_.emplace_back(caption);
+  return chosenFolder_;
+}
+
+void MappedShell::SetChosenFolder(std::string_view folder) {
+  std::lock_guard lock(mutex_);
+  chosenFolder_ = folder;
+}
+
+std::vector<std::string> MappedShell::ExploredFolders() const {
+  std::lock_guard lock(mutex_);
+  return explored_;
+}
+
+std::vector<std::string> MappedShell::ChooserCaptions() const {
+  std::lock_guard lock(mutex_);
+  return captions_;
+}
+
+}  // namespace qv

@@ -1,0 +1,50 @@
+#pragma once
+// The shell over a MappedFileSystem: type names as Explorer gives them for
+// files that exist, shortcut targets read from the link files themselves,
+// deletion with undo into the drive's "$Recycle.Bin" folder, and the
+// interactive services (Explorer windows, the folder chooser) recorded and
+// answered as set up by the caller.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/files/MappedFileSystem.h"
+#include "platform/Services.h"
+
+namespace qv {
+
+class MappedShell : public Shell {
+ public:
+  explicit MappedShell(MappedFileSystem& files) : files_(files) {}
+
+  // "Shortcut" for .lnk, "Internet Shortcut" for .url, "File folder" for a
+  // folder, "XYZ File" for another extension, "File" without one; "" when
+  // nothing of that path exists (the shell then has no answer either).
+  std::string FileTypeName(std::string_view path) override;
+  // Parses the link file itself (platform/ShellLink.h); "" when it is missing
+  // or not a link with a path.
+  std::string ShortcutTarget(std::string_view linkPath) override;
+  // Moves the file or folder into <drive>:\$Recycle.Bin (made when missing),
+  // renaming it "name (2)", "name (3)", ... when the bin already holds one of
+  // that name. What is already in the bin is deleted for good.
+  bool DeleteWithUndo(std::string_view path) override;
+  void Explore(void* ownerWindow, std::string_view folder) override;
+  void OpenAddress(std::string_view address) override;
+  std::string ChooseFolder(void* ownerWindow, std::string_view caption) override;
+
+  // What the folder chooser answers ("" = the user cancels; the default).
+  void SetChosenFolder(std::string_view folder);
+  std::vector<std::string> ExploredFolders() const;
+  std::vector<std::string> OpenedAddresses() const;
+  std::vector<std::string> ChooserCaptions() const;
+
+ private:
+  MappedFileSystem& files_;
+  mutable std::mutex mutex_;
+  std::string chosenFolder_;
+  std::vector<std::string> explored_;
+  std::vector<std::string> addresses_;
+  std::vector<std::string> captions_;
+};
+
+}  // namespace qv
