@@ -219,7 +219,20 @@ bool ForEachKeyName(std::string_view path, Visit visit) {
 constexpr std::uint32_t kMaxValueNameLength = 16383;
 
 bool MayWrite(std::uint32_t access) { return (access & reg::kSetValue) != 0; }
+
+constexpr std::uint32_t kViewFlags = reg::kWow64_64Key | reg::kWow64_32Key;
+constexpr std::uint32_t kDelete = 0x10000;
+
+bool Refuses(const KeyRefusal& refusal, std::uint32_t access) {
+  return (access & ~kViewFlags & refusal.deniedAccess) != 0;
+}
 }  // namespace
+
+KeyRefusal KeyRefusal::Unreadable() { return KeyRefusal{.deniedAccess = ~kViewFlags}; }
+
+KeyRefusal KeyRefusal::ReadOnly() {
+  return KeyRefusal{.denyDelete = true, .denyWrite = true, .deniedAccess = ~(reg::kRead | kViewFlags)};
+}
 
 MemoryRegistry::MemoryRegistry()
     : currentUser_(NewRoot()), localMachine_(NewRoot()), users_(NewRoot()),
@@ -300,6 +313,7 @@ std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
   Node* node = BaseNode(base, &error);
   if (node != nullptr) node = Find(node, subKey, &error);
   if (node == nullptr) return error;
+  if (Refuses(node->refusal, access)) return reg::kAccessDenied;
   *result = NewHandle(node, access);
   return reg::kSuccess;
 }
@@ -320,7 +334,7 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
     node = child;
     return true;
   });
-  if (!created) return reg::kAccessDenied;
+  if (!created || Refuses(node->refusal, access)) return reg::kAccessDenied;
   *result = NewHandle(node, access);
   return reg::kSuccess;
 }
@@ -413,7 +427,8 @@ std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
   Node* node = BaseNode(base, &error);
   if (node != nullptr) node = Find(node, subKey, &error);
   if (node == nullptr) return error;
-  if (node->parent == nullptr || node->refusal.denyDelete || !node->subkeys.empty())
+  if (node->parent == nullptr || node->refusal.denyDelete || Refuses(node->refusal, kDelete) ||
+      !node->subkeys.empty())
     return reg::kAccessDenied;
   // Handles still open on the key see it as deleted, as on Windows.
   for (auto& entry : handles_)
@@ -449,12 +464,15 @@ void MemoryRegistry::TakeOwnership(RootKey root, std::string_view path) {
   if (node->refusal.liftedByOwnership) node->refusal = KeyRefusal{};
 }
 
-void MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal) {
+bool MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal) {
   std::lock_guard lock(mutex_);
+  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
   std::uint32_t error = reg::kSuccess;
   Node* node = RootNode(RootHandle(root));
   if (node != nullptr) node = Find(node, path, &error);
-  if (node != nullptr) node->refusal = refusal;
+  if (node == nullptr) return false;
+  node->refusal = refusal;
+  return true;
 }
 
 std::vector<std::string> MemoryRegistry::OwnershipTaken() const {

@@ -23,6 +23,16 @@ struct KeyRefusal {
   bool denyDelete = false;
   bool denyWrite = false;  // values and new subkeys
   bool liftedByOwnership = false;  // TakeOwnership clears the refusal
+  // An open (or a create of the existing key) that asks for any of these
+  // rights fails with access denied, however the key is named, as under an
+  // access list that does not grant them. The view flags are no rights.
+  std::uint32_t deniedAccess = 0;
+
+  // Every open refused: an access list that grants nothing.
+  static KeyRefusal Unreadable();
+  // Opens that ask for more than KEY_READ refused, and deletion: a machine
+  // key as a user without administrator rights sees it.
+  static KeyRefusal ReadOnly();
 };
 
 class MemoryRegistry : public RegistryBackend {
@@ -46,8 +56,9 @@ class MemoryRegistry : public RegistryBackend {
   std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override;
   void TakeOwnership(RootKey root, std::string_view path) override;
 
-  // Test controls. Paths are relative to the root, without a leading backslash.
-  void SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal);
+  // Test controls. Paths are taken from the root, with or without a leading
+  // backslash. false when the key does not exist (nothing is refused then).
+  bool SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal);
   void SetOwnershipRefused(bool refused) { ownershipRefused_ = refused; }
   // Paths (root word excluded) that TakeOwnership acted on, in order.
   std::vector<std::string> OwnershipTaken() const;

@@ -6,32 +6,40 @@
 namespace qv {
 namespace {
 
-// Each place of the routine list holds the routine of its category, whatever
-// routines a build has.
+// The categories in the fixed order of the scan list; the program has all
+// eighteen.
+const std::vector<std::string> kCategories = {
+    "Shared DLLs", "Sound and AppEvents", "Application Path", "COM/ActiveX", "File Extensions",
+    "Windows Fonts", "Help and Resources", "Most Recently Used List (MRU)", "Shared Folder",
+    "Shell Extensions", "Program Shortcuts", "Obsolete Start Menu", "Startup Programs",
+    "Add/Remove Programs", "Multilingual User Interface (MUI)", "Obsolete Software",
+    "Windows Services", "Firewall settings"};
+
 TEST(RoutineTable, EveryRoutineSitsAtItsPlace) {
-  const char* const names[kRoutineSlotCount] = {
-      "Shared DLLs", "Sound and AppEvents", "Application Path", "COM/ActiveX", "File Extensions",
-      "Windows Fonts", "Help and Resources", "Most Recently Used List (MRU)", "Shared Folder",
-      "Shell Extensions", "Program Shortcuts", "Obsolete Start Menu", "Startup Programs",
-      "Add/Remove Programs", "Multilingual User Interface (MUI)", "Obsolete Software",
-      "Windows Services", "Firewall settings"};
+  ASSERT_EQ(kCategories.size(), kRoutineSlotCount);
   const RoutineTable table = ProgramRoutineTable();
   for (std::size_t slot = 0; slot < kRoutineSlotCount; ++slot) {
     const RoutineFactory factory = table.Factories()[slot];
-    if (factory == nullptr) continue;
-    EXPECT_EQ(factory()->CategoryName(), names[slot]) << "place " << slot + 1;
+    ASSERT_NE(factory, nullptr) << "place " << slot + 1 << " (" << kCategories[slot] << ") is empty";
+    EXPECT_EQ(factory()->CategoryName(), kCategories[slot]) << "place " << slot + 1;
   }
 }
 
-TEST(RoutineTable, RegistrationKeepsTheTableOrder) {
+TEST(RoutineTable, RegistrationListsEveryCategoryInTheFixedOrder) {
   RegisterRoutines(ProgramRoutineTable());
-  std::vector<std::string> registered;
-  for (TRoutine* routine : RoutineList()) registered.push_back(routine->CategoryName());
-  std::vector<std::string> expected;
-  const RoutineTable table = ProgramRoutineTable();
-  for (RoutineFactory factory : table.Factories())
-    if (factory != nullptr) expected.push_back(factory()->CategoryName());
-  EXPECT_EQ(registered, expected);
+  EXPECT_EQ(RoutineCategoryNames(), kCategories);
+  RegisterRoutines(ProgramRoutineTable());
+  EXPECT_EQ(RoutineList().size(), kCategories.size()) << "a second registration replaces the list";
+}
+
+TEST(RoutineTable, AnEmptySlotIsLeftOutAndTheOthersKeepTheirOrder) {
+  RoutineTable table = ProgramRoutineTable();
+  table[RoutineSlot::AppPath] = nullptr;
+  RegisterRoutines(table);
+  std::vector<std::string> expected = kCategories;
+  expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(RoutineSlot::AppPath));
+  EXPECT_EQ(RoutineCategoryNames(), expected);
+  RegisterRoutines(ProgramRoutineTable());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
+#include "tests/support/CountingRegistry.h"
 #include "ui/ListView.h"
 
 namespace qv {
@@ -241,7 +241,6 @@ TEST_F(ActiveXTest, AClassIdentifierOfAnotherTypeEndsTheScan) {
 // Thousands of class identifiers, unreadable keys and long texts: every
 // server is judged once, keys that do not open are passed over.
 TEST_F(ActiveXTest, ManyClassesUnreadableKeysAndLongTexts) {
-  test::OpenRefusingRegistry refusing(bench_.Registry());
   std::string reg;
   const int kClasses = 3000;
   for (int i = 0; i < kClasses; ++i) {
@@ -254,8 +253,9 @@ TEST_F(ActiveXTest, ManyClassesUnreadableKeysAndLongTexts) {
   reg += "[HKEY_CLASSES_ROOT\\LongIcon\\DefaultIcon]\n@=\"C:\\\\" + std::string(40000, 'i') + ".ico\"\n\n";
   reg += "[HKEY_CLASSES_ROOT\\Locked\\CLSID]\n@=\"{99999999-0000-0000-0000-000000000009}\"\n\n";
   bench_.LoadReg(reg);
-  refusing.RefuseOpen(HKCR, "\\Locked");
-  refusing.RefuseOpen(HKCR, "\\CLSID\\{00000000-0000-0000-0000-000000000000}\\InprocServer32");
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKCR, "\\Locked", KeyRefusal::Unreadable()));
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKCR, "\\CLSID\\{00000000-0000-0000-0000-000000000000}\\InprocServer32",
+                                           KeyRefusal::Unreadable()));
   bench_.Scan(routine_);
   const std::vector<qv::Finding> findings = bench_.Findings();
   ASSERT_EQ(findings.size(), 1u + kClasses / 3 - 1);
@@ -278,7 +278,7 @@ TEST_F(ActiveXTest, WorkPerKeyDoesNotGrowWithTheNumberOfKeys) {
            "\\InprocServer32]\n@=\"C:\\\\Libs\\\\present.dll\"\n\n";
   }
   bench_.LoadReg(reg);
-  test::OpenRefusingRegistry counting(bench_.Registry());
+  test::CountingRegistry counting(bench_.Registry());
   bench_.Scan(routine_);
   EXPECT_TRUE(bench_.Findings().empty());
   // Per identifier: itself, CLSID, one registration place, shell, DefaultIcon

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -113,10 +112,10 @@ TEST(AppEventsStop, ApplicationsWithoutEventsTestTheStopFlagUnreadableOnesDoNot)
   } cases[] = {{"A-NoEvents", false, 1}, {"A-Locked", true, 2}};
   for (const auto& c : cases) {
     test::CheckFixture bench;
-    test::OpenRefusingRegistry refusing(bench.Registry());
     bench.LoadReg(MissingSounds("1-First", {"E"}) + "[HKEY_CURRENT_USER\\AppEvents\\Schemes\\Apps\\" +
                   c.between + "]\n\n" + MissingSounds("B-Last", {"E"}));
-    if (c.refused) refusing.RefuseOpen(HKCU, kApps + "\\" + c.between);
+    if (c.refused) ASSERT_TRUE(bench.Registry().SetRefusal(HKCU, kApps + "\\" + c.between,
+                                                           KeyRefusal::Unreadable()));
     bench.StopAtPump(3);
     TRoutineAppEvents routine;
     bench.Scan(routine);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -134,14 +133,14 @@ TEST_F(AppPathTest, FixDeletesTheApplicationSubkeyWithEverythingBelowIt) {
 // test or a message pump: the stop pressed during the next subkey's pump is
 // seen one subkey later than it would be otherwise.
 TEST_F(AppPathTest, UnreadableSubkeysAndLongTextsArePassedOrJudged) {
-  test::OpenRefusingRegistry refusing(bench_.Registry());
-  refusing.RefuseOpen(HKLM, kKey1 + "\\a-locked.exe");
   const std::string longText = "C:\\Apps\\" + std::string(40000, 'z') + ".exe";
   const std::string longName(300, 'n');
   bench_.LoadReg("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a-locked.exe]\n\n"
                  "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\b-long.exe]\n"
                  "@=" + RegQuoted(longText) + "\n\n"
                  "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\c" + longName + "]\n\n");
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKLM, kKey1 + "\\a-locked.exe",
+                                           KeyRefusal::Unreadable()));
   bench_.StopAtPump(1);
   bench_.Scan(routine_);
   EXPECT_EQ(bench_.FindingColumns(),

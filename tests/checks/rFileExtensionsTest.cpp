@@ -5,7 +5,7 @@
 
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
+#include "tests/support/CountingRegistry.h"
 #include "ui/ListView.h"
 
 namespace qv {
@@ -253,7 +253,6 @@ TEST(FileExtensionsBadInput, AnUnnamedValueOfAnotherTypeEndsTheScan) {
 // Keys that cannot be opened count as missing; long names and texts are
 // judged like short ones.
 TEST_F(FileExtensionsTest, UnreadableKeysAndLongNames) {
-  test::OpenRefusingRegistry refusing(bench_.Registry());
   const std::string longClass(16000, 'c');
   const std::string longText(40000, 't');
   bench_.LoadReg(
@@ -264,8 +263,9 @@ TEST_F(FileExtensionsTest, UnreadableKeysAndLongNames) {
       "[HKEY_CLASSES_ROOT\\.long]\n@=\"" + longText + "\"\n\n"
       "[HKEY_CLASSES_ROOT\\LockedEmpty]\n\n"
       "[HKEY_CLASSES_ROOT\\Present.Class]\n@=\"Present\"\n");
-  refusing.RefuseOpen(HKCU, kExts + "\\.locked\\OpenWithProgids");
-  refusing.RefuseOpen(HKCR, "\\LockedEmpty");
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKCU, kExts + "\\.locked\\OpenWithProgids",
+                                           KeyRefusal::Unreadable()));
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKCR, "\\LockedEmpty", KeyRefusal::Unreadable()));
   bench_.Scan(routine_);
   EXPECT_EQ(bench_.FindingColumns(),
             (Rows{Finding(kLoc + ".locked", ".locked", "Unused extension"),
@@ -287,7 +287,7 @@ TEST_F(FileExtensionsTest, WorkPerKeyDoesNotGrowWithTheNumberOfKeys) {
     reg += "[HKEY_CLASSES_ROOT\\" + ext + "]\n@=\"Registered.Class\"\n\n";
   }
   bench_.LoadReg(reg);
-  test::OpenRefusingRegistry counting(bench_.Registry());
+  test::CountingRegistry counting(bench_.Registry());
   bench_.Scan(routine_);
   EXPECT_TRUE(bench_.Findings().empty());
   EXPECT_LE(counting.OpenCount(), 12 * n + 2 * n + 40);

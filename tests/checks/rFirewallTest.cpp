@@ -6,7 +6,6 @@
 #include "checks/rFirewall.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -188,8 +187,8 @@ TEST_F(Firewall, RepairLeavesALocationOutsideTheRulesKeysAlone) {
 }
 
 TEST_F(Firewall, ARulesKeyThatCannotBeOpenedIsSkipped) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::LocalMachine, kRules001);
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, kRules001,
+                                          KeyRefusal::Unreadable()));
   bench.Scan(routine);
   EXPECT_EQ(Reported(), (std::vector<std::string>{RuleLocation(kRules, "{A}"), RuleLocation(kRules, "{B}"),
                                                   RuleLocation(kRules, "{C}"), RuleLocation(kRules002, "{F}"),

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -140,7 +139,6 @@ TEST_F(HelpPathTest, IgnoreEntriesSkipOnlyTheirList) {
 // Pumps in the type-library walk: one after each version, one after each
 // library, whether it opened or not.
 TEST_F(HelpPathTest, StopEndsAWalkAfterTheCurrentItem) {
-  test::OpenRefusingRegistry refusing(bench_.Registry());
   bench_.LoadReg(R"([HKEY_CLASSES_ROOT\TypeLib\{A}\1.0\HELPDIR]
 @="C:\\Gone"
 
@@ -156,7 +154,8 @@ TEST_F(HelpPathTest, StopEndsAWalkAfterTheCurrentItem) {
 [HKEY_CLASSES_ROOT\TypeLib\{D}\1.0\HELPDIR]
 @="C:\\Gone"
 )");
-  refusing.RefuseOpen(HKCR, "\\TypeLib\\{B-Locked}");
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKCR, "\\TypeLib\\{B-Locked}",
+                                           KeyRefusal::Unreadable()));
   bench_.StopAtPump(3);  // {A}: version, library; {B-Locked}: library
   bench_.Scan(routine_);
   EXPECT_EQ(bench_.FindingColumns(), (Rows{MissingFolder("HKCR\\TypeLib\\{A}\\1.0\\HELPDIR", "C:\\Gone"),

@@ -6,7 +6,6 @@
 #include "checks/rMUI.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -133,8 +132,8 @@ TEST(MUICases, AMissingKeyYieldsNothing) {
 }
 
 TEST_F(MUI, AKeyThatCannotBeOpenedYieldsNothing) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::CurrentUser, kMuiCache);
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::CurrentUser, kMuiCache,
+                                          KeyRefusal::Unreadable()));
   bench.Scan(routine);
   EXPECT_TRUE(bench.Findings().empty());
   EXPECT_EQ(bench.Status(), "Done");

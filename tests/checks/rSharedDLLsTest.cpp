@@ -5,7 +5,6 @@
 
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -140,11 +139,10 @@ TEST_F(SharedDllsTest, FixDeletesOnlyTheReportedValue) {
 TEST_F(SharedDllsTest, BadInputNeitherCrashesNorStopsTheWalk) {
   // The longest value name the registry takes.
   const std::string longName = "C:\\" + std::string(16375, 'x') + ".dll";
-  test::OpenRefusingRegistry refusing(bench_.Registry());
-  refusing.RefuseOpen(HKLM, kKey1);
   bench_.LoadReg(R"([HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\SharedDlls]
 "C:\\a.dll"=dword:00000001
 )");
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKLM, kKey1, KeyRefusal::Unreadable()));
   {
     RegistryAccessor registry(FullAccess);
     registry.SetRoot(HKLM);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -126,10 +125,9 @@ TEST_F(SharedFoldersTest, FixDeletesOnlyTheShareValue) {
 }
 
 TEST_F(SharedFoldersTest, UnreadableKeysAndLongNamesArePassedOver) {
-  test::OpenRefusingRegistry refusing(bench_.Registry());
   bench_.LoadReg(std::string(kFourKeys) + "\n[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002\\Services\\lanmanserver\\Shares]\n\"" +
                  std::string(16000, 'L') + "\"=hex(7):00,00\n");
-  refusing.RefuseOpen(HKLM, kSet1);
+  ASSERT_TRUE(bench_.Registry().SetRefusal(HKLM, kSet1, KeyRefusal::Unreadable()));
   bench_.Scan(routine_);
   EXPECT_EQ(bench_.FindingColumns(), (Rows{Missing(kCurrent, "Q:"), Missing(kSet2, "Q:")}));
   EXPECT_EQ(bench_.Status(), "Done");

@@ -6,7 +6,6 @@
 #include "checks/rShellExtensions.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -177,8 +176,8 @@ TEST_F(ShellExtensions, RepairDeletesTheApprovalValueOnly) {
 }
 
 TEST_F(ShellExtensions, AServerKeyThatCannotBeOpenedIsPassedOverWithoutAPump) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::ClassesRoot, "\\CLSID\\{B}\\InprocServer32");
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::ClassesRoot, "\\CLSID\\{B}\\InprocServer32",
+                                          KeyRefusal::Unreadable()));
   const int pumpsBefore = bench.App().ProcessMessagesCount();
   bench.Scan(routine);
   EXPECT_EQ(bench.FindingColumns(), (Rows{Bad("{A}", "C:\\Old\\a.dll"), Bad("{C}", "C:\\Old\\c.dll")}));
@@ -186,8 +185,8 @@ TEST_F(ShellExtensions, AServerKeyThatCannotBeOpenedIsPassedOverWithoutAPump) {
 }
 
 TEST_F(ShellExtensions, AnApprovalKeyThatCannotBeOpenedYieldsNothing) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::LocalMachine, kApproved);
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, kApproved,
+                                          KeyRefusal::Unreadable()));
   bench.Scan(routine);
   EXPECT_TRUE(bench.Findings().empty());
   EXPECT_EQ(bench.Status(), "Done");

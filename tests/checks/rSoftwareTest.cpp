@@ -6,7 +6,6 @@
 #include "checks/rSoftware.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -73,9 +72,10 @@ TEST_F(Software, NeitherStopNorIgnoreListNorMessagePumpTakesPart) {
 }
 
 TEST_F(Software, AKeyOfTheTreeThatCannotBeReadKeepsItsCandidateOffTheList) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::LocalMachine, "\\Software\\Empty Vendor\\Product\\1.0");
-  refusing.RefuseOpen(RootKey::CurrentUser, "\\Software\\Vendor");
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, "\\Software\\Empty Vendor\\Product\\1.0",
+                                          KeyRefusal::Unreadable()));
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::CurrentUser, "\\Software\\Vendor",
+                                          KeyRefusal::Unreadable()));
   bench.Scan(routine);
   std::vector<std::string> reported;
   for (const Finding& finding : bench.Findings()) reported.push_back(finding.location);
@@ -127,8 +127,8 @@ TEST_F(Software, RepairLeavesAKeyThatIsNoLongerEmpty) {
   EXPECT_TRUE(bench.ValueExists(RootKey::LocalMachine, "\\Software\\Empty Vendor\\Product\\1.0\\Settings",
                                 "Written since"));
   // Unreadable by now: left alone as well.
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::CurrentUser, "\\Software\\Vendor\\Empty");
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::CurrentUser, "\\Software\\Vendor\\Empty",
+                                          KeyRefusal::Unreadable()));
   bench.Fix(4);
   EXPECT_TRUE(bench.KeyExists(RootKey::CurrentUser, "\\Software\\Vendor"));
 }

@@ -6,7 +6,6 @@
 #include "checks/rStartMenu.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -96,8 +95,8 @@ TEST_F(StartMenu, AStopBeforeTheScanReadsNothing) {
 }
 
 TEST_F(StartMenu, AnEntryThatCannotBeOpenedIsNotReportedButStillCountsAsAnItem) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::CurrentUser, std::string(kMenu) + "\\Gone A");
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::CurrentUser, std::string(kMenu) + "\\Gone A",
+                                          KeyRefusal::Unreadable()));
   const int pumpsBefore = bench.App().ProcessMessagesCount();
   bench.Scan(routine);
   std::vector<std::string> reported;
@@ -107,8 +106,7 @@ TEST_F(StartMenu, AnEntryThatCannotBeOpenedIsNotReportedButStillCountsAsAnItem) 
 }
 
 TEST_F(StartMenu, AMenuOrderKeyThatCannotBeOpenedIsSkipped) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::CurrentUser, kMenu);
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::CurrentUser, kMenu, KeyRefusal::Unreadable()));
   bench.Scan(routine);
   EXPECT_EQ(bench.Findings().size(), 3u);
   EXPECT_EQ(bench.Status(), "Done");

@@ -6,7 +6,6 @@
 #include "checks/rStartupPrograms.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -252,8 +251,7 @@ TEST_F(StartupPrograms, ARunKeyThatCannotBeOpenedEndsItsWalkOnly) {
 [HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Run]
 "B"="C:\\Old\\b.exe"
 )");
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::LocalMachine, kRun);
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, kRun, KeyRefusal::Unreadable()));
   bench.Scan(routine);
   EXPECT_EQ(bench.FindingColumns(), (Rows{Bad(std::string(kRun32Location) + "\\B", "c:\\old\\b.exe")}));
 }

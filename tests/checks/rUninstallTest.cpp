@@ -6,7 +6,6 @@
 #include "checks/rUninstall.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -343,9 +342,10 @@ TEST_F(Uninstall, KeysAndEntriesThatCannotBeOpenedArePassedOver) {
 [HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\W]
 "UninstallString"="C:\\Old\\w.exe"
 )");
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::LocalMachine, std::string(kUninstall) + "\\Locked");
-  refusing.RefuseOpen(RootKey::LocalMachine, "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, std::string(kUninstall) + "\\Locked",
+                                          KeyRefusal::Unreadable()));
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                                          KeyRefusal::Unreadable()));
   const int pumpsBefore = bench.App().ProcessMessagesCount();
   bench.Scan(routine);
   std::vector<std::string> reported;

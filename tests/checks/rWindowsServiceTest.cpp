@@ -6,7 +6,6 @@
 #include "checks/rWindowsService.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/support/CheckFixture.h"
-#include "tests/support/OpenRefusingRegistry.h"
 
 namespace qv {
 namespace {
@@ -219,9 +218,10 @@ TEST_F(WindowsService, ManyAndHugeServicesAreWalkedToTheEnd) {
 }
 
 TEST_F(WindowsService, ServiceKeysAndControlSetsThatCannotBeOpenedAreSkipped) {
-  test::OpenRefusingRegistry refusing(bench.Registry());
-  refusing.RefuseOpen(RootKey::LocalMachine, "\\System\\CurrentControlSet\\Services\\Gone");
-  refusing.RefuseOpen(RootKey::LocalMachine, "\\System\\ControlSet002\\Services");
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, "\\System\\CurrentControlSet\\Services\\Gone",
+                                          KeyRefusal::Unreadable()));
+  ASSERT_TRUE(bench.Registry().SetRefusal(RootKey::LocalMachine, "\\System\\ControlSet002\\Services",
+                                          KeyRefusal::Unreadable()));
   bench.Scan(routine);
   EXPECT_EQ(bench.FindingColumns(), (Rows{Bad(std::string(kSet001) + "Gone", "C:\\Old\\gone.exe"),
                                           Bad(std::string(kSet001) + "Other", "C:\\Old\\other.exe")}));

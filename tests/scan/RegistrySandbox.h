@@ -1,15 +1,12 @@
 #pragma once
-// A registry for one test: MemoryRegistry behind a pass-through backend that
-// can refuse to open chosen keys (the one failure MemoryRegistry cannot
-// produce by itself), installed as the platform's registry for the test's
-// lifetime, with short helpers to build keys and values in code.
+// A registry for one test: a MemoryRegistry installed as the platform's
+// registry for the test's lifetime, with short helpers to build keys and
+// values in code and to make keys refuse every open.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/registry/ForwardingRegistry.h"
 #include "platform/registry/MemoryRegistry.h"
 #include "platform/Platform.h"
 #include "platform/regfile/RegFile.h"
@@ -32,30 +29,6 @@ inline RawValue Dword(std::uint32_t n) {
 }
 inline RawValue Binary(std::vector<std::uint8_t> bytes) { return {reg::kBinary, std::move(bytes)}; }
 
-// Forwards to MemoryRegistry; OpenKey of a refused key fails with access
-// denied when it is named from its root (as every "\..." path is).
-class UnreadableKeysBackend : public ForwardingRegistry {
- public:
-  UnreadableKeysBackend() : ForwardingRegistry(memory_) {}
-  MemoryRegistry& Memory() { return memory_; }
-  // path without a leading backslash, as the platform sees it.
-  void RefuseOpen(RootKey root, const std::string& path) { refused_.insert(Id(RootHandle(root), path)); }
-
-  std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
-                        KeyHandle* result) override {
-    if (refused_.count(Id(base, subKey)) != 0) return reg::kAccessDenied;
-    return memory_.OpenKey(base, subKey, access, result);
-  }
-
- private:
-  static std::string Id(KeyHandle base, std::string_view path) {
-    return std::to_string(base) + ":" + AsciiUpper(path);
-  }
-
-  MemoryRegistry memory_;
-  std::set<std::string> refused_;
-};
-
 class RegistrySandbox {
  public:
   // files: the file system the test needs beside the registry, if any.
@@ -66,9 +39,10 @@ class RegistrySandbox {
             .showPlainMessage = [this](const std::string& text) { messages_.push_back(text); },
         }) {}
 
-  MemoryRegistry& Memory() { return backend_.Memory(); }
+  MemoryRegistry& Memory() { return backend_; }
+  // The key must exist.
   void RefuseOpen(RootKey root, const std::string& keyPath) {
-    backend_.RefuseOpen(root, keyPath.substr(keyPath.starts_with('\\') ? 1 : 0));
+    ASSERT_TRUE(backend_.SetRefusal(root, keyPath, KeyRefusal::Unreadable())) << keyPath;
   }
   const std::vector<std::string>& Messages() const { return messages_; }
 
@@ -105,7 +79,7 @@ class RegistrySandbox {
   }
 
  private:
-  UnreadableKeysBackend backend_;
+  MemoryRegistry backend_;
   std::vector<std::string> messages_;
   ScopedPlatform platform_;
 };
