@@ -97,6 +97,54 @@ bool FolderOrFileExists(std::string_view path) {
   return files.DirectoryExists(path) || files.FileExists(path);
 }
 
+// Replaces every path component named folder (ASCII letters without regard
+// to case) by with; "\Program Files" leaves "\Program Files (x86)" alone.
+std::string ReplaceFolderIgnoringCase(std::string_view path, std::string_view folder,
+                                      std::string_view with) {
+  const std::string upperPath = AsciiUpper(path);
+  const std::string upperFolder = "\\" + AsciiUpper(folder);
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = upperPath.find(upperFolder); at != std::string::npos;
+       at = upperPath.find(upperFolder, at + 1)) {
+    const std::size_t end = at + upperFolder.size();
+    if (end < path.size() && path[end] != '\\') continue;
+    out.append(path.substr(from, at + 1 - from));
+    out.append(with);
+    from = end;
+  }
+  out.append(path.substr(from));
+  return out;
+}
+
+// A 64-bit Windows keeps the 32-bit system files in SysWOW64 beside the
+// native system folder.
+bool IsWindows64() { return Platform::Files().DirectoryExists(WindowsDirectory() + "SysWOW64"); }
+
+// For a 64-bit program on 64-bit Windows: whether the path names something
+// that a 32-bit program would find. Its registrations (Wow6432Node, 32-bit
+// shared DLLs) name "system32" for SysWOW64, and "%ProgramFiles%" expands to
+// "Program Files (x86)" for it; a 32-bit program also falls back from
+// "Program Files (x86)" to "Program Files".
+bool ExistsForA32BitProgram(std::string_view path) {
+  const std::string variants[] = {
+      ReplaceFolderIgnoringCase(path, "system32", "SysWOW64"),
+      ReplaceFolderIgnoringCase(path, "Program Files", "Program Files (x86)"),
+      ReplaceFolderIgnoringCase(path, "Program Files (x86)", "Program Files"),
+  };
+  bool windows64 = false, asked = false;
+  for (const std::string& variant : variants) {
+    if (variant == path) continue;
+    if (!asked) {
+      windows64 = IsWindows64();
+      asked = true;
+    }
+    if (!windows64) return false;
+    if (FolderOrFileExists(variant)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RefreshVersionInfo() {
@@ -192,7 +240,7 @@ bool IsAbsolutePath(std::string_view text) {
 
 bool FileExistsRedirected(std::string_view path) {
   bool exists = FolderOrFileExists(path);
-  if (!IsWow64()) return exists;
+  if (!IsWow64()) return exists || ExistsForA32BitProgram(path);
   // A 32-bit process sees SysWOW64 where the native system folder should be;
   // "\Sysnative" reaches the native one.
   if (!exists) exists = FolderOrFileExists(ReplaceAllIgnoringCase(path, "\\SysWOW64", "\\Sysnative"));

@@ -59,7 +59,10 @@ bool IsWow64();
 bool IsAbsolutePath(std::string_view text);
 
 // A file or folder of that path exists; under WOW64 also through the
-// "\Sysnative" and "\Program files" variants of a redirected path.
+// "\Sysnative" and "\Program files" variants of a redirected path. A 64-bit
+// program on 64-bit Windows (the Windows folder holds SysWOW64) also finds
+// what a 32-bit program would: "system32" as "SysWOW64", "Program Files" as
+// "Program Files (x86)" and back.
 bool FileExistsRedirected(std::string_view path);
 
 // The test nearly every check applies to registry data: true when the file or

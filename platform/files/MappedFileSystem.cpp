@@ -205,8 +205,33 @@ std::string MappedFileSystem::CurrentDirectoryOn(char drive) const {
   return std::string(1, drive) + ":\\";
 }
 
+// "\\?\C:\..." hands the rest to the file system as it is: no "/" for "\",
+// no "." or "..", no trimming, and only drive paths (no "UNC\...").
+std::optional<MappedFileSystem::WindowsPath> MappedFileSystem::ParseVerbatim(
+    std::string_view path) const {
+  if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != ':' || path[2] != '\\')
+    return std::nullopt;
+  WindowsPath result;
+  result.drive = UpperDrive(path[0]);
+  std::string_view rest = path.substr(3);
+  result.mustBeFolder = rest.empty() || rest.back() == '\\';
+  if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+  if (rest.empty()) return result;
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t end = std::min(rest.find('\\', start), rest.size());
+    const std::string_view part = rest.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string_view::npos ||
+        !IsValidName(part))
+      return std::nullopt;
+    result.components.emplace_back(part);
+    start = end + 1;
+  }
+  return result;
+}
+
 std::optional<MappedFileSystem::WindowsPath> MappedFileSystem::Parse(std::string_view path) const {
   if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (path.starts_with("\\\\?\\")) return ParseVerbatim(path.substr(4));
   std::string text(path);
   std::replace(text.begin(), text.end(), '/', '\\');
   if (text.rfind("\\\\", 0) == 0) return std::nullopt;  // network and device paths

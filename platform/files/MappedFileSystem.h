@@ -4,11 +4,14 @@
 // regard to case, as NTFS does. Paths are normalised as Win32 does before it
 // looks anything up ("/" for "\", "." and "..", trailing dots and blanks);
 // network and device paths, unmapped drives and names Windows forbids name
-// nothing. The environment, system folder, version record, WOW64 answer,
-// program path and current folder are plain settings with Windows-like
-// defaults. There is no WOW64 redirection: a tree that stands for a 64-bit
-// system seen by a 32-bit program holds the native system files in a folder
-// really named "Sysnative".
+// nothing; a "\\?\" drive path is taken as it is, without normalisation.
+// The environment, system folder, version record, WOW64 answer, program path
+// and current folder are plain settings with Windows-like defaults. There is
+// no WOW64 redirection: a tree that stands for a 64-bit system seen by a
+// 32-bit program holds the native system files in a folder really named
+// "Sysnative". A tree that stands for a 64-bit system seen by a 64-bit
+// program holds Windows\SysWOW64 as the real one does, and the file checks
+// above this layer (FileExistsRedirected) look there too.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -72,6 +75,7 @@ class MappedFileSystem : public FileSystem {
     bool mustBeFolder = false;
   };
   std::optional<WindowsPath> Parse(std::string_view path) const;
+  std::optional<WindowsPath> ParseVerbatim(std::string_view path) const;
   std::optional<std::filesystem::path> Locate(const WindowsPath& path, bool allowMissingLast) const;
   std::optional<std::filesystem::path> ExistingHostPath(std::string_view path) const;
   std::string CurrentDirectoryOn(char drive) const;

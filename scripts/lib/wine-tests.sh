@@ -27,7 +27,9 @@ for program in "$build"/tests/qv_win32_*tests.exe; do
   [ -e "$program" ] || continue
   count=$((count + 1))
   started=$SECONDS
-  if run_test_program "$program" --gtest_brief=1; then
+  # Every line but the passing tests' own: failures, skips (with their
+  # reasons) and the summary.
+  if run_test_program "$program" | grep -v -E '^\[ (RUN|      OK) '; then
     echo "ok: $(basename "$program") ($((SECONDS - started)) s)"
   else
     echo "FAILED: $(basename "$program") ($((SECONDS - started)) s)"

@@ -1,5 +1,6 @@
-// The mapped file system is held to what Win32 does with the same paths:
-// case-insensitive names, Win32 path normalisation, NTFS listing order.
+// What only the mapped file system has: full paths, host names that differ
+// only in case, its settings. What it shares with Win32 (path normalisation,
+// listing, files and folders, expansion) is the conformance suite's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,107 +26,11 @@ class MappedFileSystemTest : public ::testing::Test {
   MappedFileSystem& files_ = tree_.Files();
 };
 
-TEST_F(MappedFileSystemTest, PathsNameWhatWin32WouldFind) {
-  enum Kind { Nothing, File, Folder };
-  struct Case {
-    std::string path;
-    Kind kind;
-  } cases[] = {
-      {"C:\\Windows\\notepad.exe", File},
-      {"c:\\WINDOWS\\NOTEPAD.EXE", File},
-      {"C:/Windows/notepad.exe", File},
-      {"C:\\Windows\\\\\\notepad.exe", File},
-      {"C:\\Windows\\notepad.exe.", File},
-      {"C:\\Windows\\notepad.exe  ", File},
-      {"C:\\Windows.\\notepad.exe", File},
-      {"C:\\Apps\\..\\Windows\\.\\notepad.exe", File},
-      {"C:\\..\\..\\Windows\\notepad.exe", File},
-      {"C:\\Windows\\notepad.exe\\", Nothing},
-      {"C:\\Windows\\notepad.exe\\x", Nothing},
-      {"C:\\Apps", Folder},
-      {"C:\\Apps\\", Folder},
-      {"C:\\APPS\\.", Folder},
-      {"C:\\", Folder},
-      {"C:", Folder},
-      {"quorvane.exe", File},
-      {"C:quorvane.exe", File},
-      {"..\\Quorvane\\quorvane.exe", File},
-      {"\\Windows\\notepad.exe", File},
-      {"c:\\donn\xC3\x89""es\\\xC3\xA9t\xC3\x89.TXT", File},
-      {"", Nothing},
-      {"\\\\server\\share\\notepad.exe", Nothing},
-      {"\\\\?\\C:\\Windows\\notepad.exe", Nothing},
-      {"D:\\Windows\\notepad.exe", Nothing},
-      {"C:\\Win*\\notepad.exe", Nothing},
-      {"C:\\Windows\\note?ad.exe", Nothing},
-      {"C:\\Windows\\notepad.exe:stream", Nothing},
-      {"C:\\Windows\\\"notepad.exe\"", Nothing},
-      {std::string("C:\\Windows\\notepad.exe\0x", 24), Nothing},
-      {"C:\\" + std::string(5000, 'a'), Nothing},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(files_.FileExists(c.path), c.kind == File) << c.path;
-    EXPECT_EQ(files_.DirectoryExists(c.path), c.kind == Folder) << c.path;
-  }
-}
-
 TEST_F(MappedFileSystemTest, FullPathNormalisesAsWin32) {
   EXPECT_EQ(files_.FullPath("c:/apps/../Windows/x.exe. "), "C:\\Windows\\x.exe");
   EXPECT_EQ(files_.FullPath("x.exe"), "C:\\Program Files\\Quorvane\\x.exe");
   EXPECT_EQ(files_.FullPath("d:x.exe"), "D:\\x.exe") << "another drive's current folder is its root";
   EXPECT_EQ(files_.FullPath("\\\\server\\share"), "");
-}
-
-TEST_F(MappedFileSystemTest, ListingIsSortedAsNtfsWithoutDotEntries) {
-  for (const char* name : {"b.txt", "A.txt", "_x", "a10", "a9"}) tree_.AddFile(std::string("C:\\L\\") + name);
-  tree_.AddFolder("C:\\L\\C");
-  std::vector<std::string> names;
-  for (const DirectoryEntry& entry : files_.ListDirectory("c:\\l\\")) {
-    names.push_back(entry.name);
-    EXPECT_EQ(entry.isDirectory, entry.name == "C") << entry.name;
-    EXPECT_EQ(entry.attributes, entry.name == "C" ? 0x10u : 0x20u) << entry.name;
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a10", "a9", "b.txt", "C", "_x"}))
-      << "upper-cased ordinal order: '_' after 'Z'";
-  EXPECT_TRUE(files_.ListDirectory("C:\\Windows\\notepad.exe").empty());
-  EXPECT_TRUE(files_.ListDirectory("C:\\Missing").empty());
-}
-
-TEST_F(MappedFileSystemTest, WritesReadsAndDeletesThroughAnySpelling) {
-  const std::string bytes("\xFF\xFE\0\0line", 8);
-  EXPECT_TRUE(files_.WriteFile("C:\\Apps\\data.bin", bytes));
-  EXPECT_EQ(files_.ReadFile("c:\\apps\\DATA.BIN"), bytes);
-  EXPECT_TRUE(files_.WriteFile("C:\\APPS\\Data.Bin", "new"));
-  EXPECT_EQ(files_.ListDirectory("C:\\Apps").size(), 1u) << "replaced, not a second file";
-  EXPECT_EQ(files_.ReadFile("C:\\Apps\\data.bin"), "new");
-
-  EXPECT_FALSE(files_.WriteFile("C:\\Missing\\x.txt", "x")) << "parent must exist";
-  EXPECT_FALSE(files_.WriteFile("C:\\Apps", "x")) << "a folder is no file";
-  EXPECT_FALSE(files_.WriteFile("C:\\Apps\\y.txt\\", "x"));
-  EXPECT_FALSE(files_.ReadFile("C:\\Apps").has_value());
-
-  EXPECT_FALSE(files_.DeleteFile("C:\\Apps"));
-  EXPECT_TRUE(files_.DeleteFile("C:\\APPS\\DATA.BIN"));
-  EXPECT_FALSE(files_.FileExists("C:\\Apps\\data.bin"));
-  EXPECT_FALSE(files_.DeleteFile("C:\\Apps\\data.bin"));
-}
-
-TEST_F(MappedFileSystemTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
-  EXPECT_FALSE(files_.CreateDirectory("C:\\Apps")) << "exists";
-  EXPECT_FALSE(files_.CreateDirectory("C:\\A\\B")) << "parent missing";
-  EXPECT_FALSE(files_.CreateDirectory("C:\\"));
-  EXPECT_FALSE(files_.CreateDirectory("Q:\\New"));
-  EXPECT_TRUE(files_.CreateDirectory("c:\\apps\\New Folder"));
-  EXPECT_TRUE(std::filesystem::is_directory(tree_.HostPath("C:\\Apps\\New Folder")));
-  EXPECT_EQ(tree_.HostPath("C:\\APPS\\NEW FOLDER").filename(), "New Folder") << "keeps its case";
-
-  tree_.AddFile("C:\\Apps\\New Folder\\f.txt");
-  EXPECT_FALSE(files_.RemoveDirectory("C:\\Apps\\New Folder")) << "not empty";
-  EXPECT_TRUE(files_.DeleteFile("C:\\Apps\\New Folder\\f.txt"));
-  EXPECT_TRUE(files_.RemoveDirectory("C:\\Apps\\New Folder"));
-  EXPECT_FALSE(files_.DirectoryExists("C:\\Apps\\New Folder"));
-  EXPECT_FALSE(files_.RemoveDirectory("C:\\"));
-  EXPECT_FALSE(files_.RemoveDirectory("C:\\Windows\\notepad.exe"));
 }
 
 TEST_F(MappedFileSystemTest, HostNamesDifferingOnlyInCaseResolveTheSameWayEveryTime) {

@@ -5,6 +5,8 @@
 //   C:\A B\x.exe, C:\A\x.exe, C:\Apps\Tool.EXE, C:\Données\Été.exe
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Platform.h"
 #include "platform/uUtils.h"
 #include "tests/support/MappedTree.h"
@@ -158,6 +160,37 @@ TEST_F(UtilsTest, FileExistsRedirectedTriesTheNativeFoldersUnderWow64) {
   }
   tree_.Files().SetWow64(Wow64Answer::Yes);
   EXPECT_TRUE(PathExists("\"C:\\Windows\\SysWOW64\\x.dll\" /s", true));
+}
+
+// The 64-bit program on 64-bit Windows judges what 32-bit programs registered
+// as they see it: their "system32" is SysWOW64, their "%ProgramFiles%" is
+// "Program Files (x86)".
+TEST_F(UtilsTest, FileExistsRedirectedFindsThe32BitFilesOnA64BitWindows) {
+  tree_.AddFile("C:\\Windows\\SysWOW64\\foo32.dll");
+  tree_.AddFile("C:\\Program Files (x86)\\Old\\old32.exe");
+  struct Case {
+    const char* path;
+    bool exists;
+  } cases[] = {
+      {"C:\\Windows\\system32\\foo32.dll", true},
+      {"c:\\WINDOWS\\SYSTEM32\\FOO32.DLL", true},
+      {"C:\\Windows\\SysWOW64\\foo32.dll", true},
+      {"C:\\Windows\\SysWOW64\\shell32.dll", false},
+      {"C:\\Windows\\system32x\\foo32.dll", false},
+      {"C:\\Program Files\\Old\\old32.exe", true},
+      {"C:\\Program Files\\Old", true},
+      {"C:\\Program Files (x86)\\App\\app.exe", true},
+      {"C:\\Program Filesx\\Old\\old32.exe", false},
+      {"C:\\Program Files (x86) (x86)\\Old\\old32.exe", false},
+      {"C:\\Program Files\\Gone\\gone.exe", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileExistsRedirected(c.path), c.exists) << c.path;
+  EXPECT_TRUE(PathExists("\"%SystemRoot%\\System32\\foo32.dll\",-1", true));
+  EXPECT_TRUE(PathExists("%ProgramFiles%\\Old\\old32.exe /s", true));
+
+  std::filesystem::remove_all(tree_.HostPath("C:\\Windows\\SysWOW64"));
+  EXPECT_FALSE(FileExistsRedirected("C:\\Program Files\\Old\\old32.exe"))
+      << "a 32-bit Windows has no second view";
 }
 
 TEST_F(UtilsTest, FailedWow64QueryRaisesThroughTheFileTests) {
