@@ -19,6 +19,9 @@ class FileSystemUnderTest {
   // False where a folder lists in another order than NTFS gives (Wine lists
   // in the order of the host folder).
   virtual bool ListsAsNtfs() { return true; }
+  // False where an unknown %NAME% is passed over whole (Wine); Windows keeps
+  // its "%" and reads on right after it.
+  virtual bool ExpandsAsWindows() { return true; }
 };
 
 std::unique_ptr<FileSystemUnderTest> MakeFileSystemUnderTest();

@@ -24,6 +24,7 @@ class Win32FileSystemUnderTest : public FileSystemUnderTest {
     return IsApiText(path) && ::SetCurrentDirectoryW(Wide(path).c_str()) != 0;
   }
   bool ListsAsNtfs() override { return !RunningUnderWine(); }
+  bool ExpandsAsWindows() override { return !RunningUnderWine(); }
 
  private:
   Win32FileSystem files_;
