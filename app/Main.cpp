@@ -79,15 +79,14 @@ TMainForm::TMainForm(std::string firstParameter)
   MainPage.SetBounds(kToolbarWidth, kBannerHeight, kClientWidth - kToolbarWidth,
                      kClientHeight - kBannerHeight);
   MainPage.SetTabsVisible(false);
-  // The tray icon keeps the window hidden until FormCreate decides to show it.
+  // The tray icon keeps the window hidden until FormCreate decides to show it;
+  // minimising hides the window and a click on the icon brings it back.
   trayIcon.SetIcon(TrayPicture());
   trayIcon.SetMinimizeToTray(true);
-  trayIcon.SetVisible(true);
-  trayIcon.OnClick = [this] { Show(); };
+  trayIcon.SetStartInTray(true);
   scan.OnRequestRestorePoint = [this] {
     CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
   };
-  if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(false);
 }
 
 void TMainForm::BuildToolbar() {
@@ -143,8 +142,7 @@ void TMainForm::FormCreate() {
   for (LinkLabel* link : {&about.lnkCompany, &about.lnkWebsite, &about.lnkSupport})
     link->OnClick = [link] { Platform::ShellServices().OpenAddress(link->Target()); };
   // The message loop shows the window when it starts, unless started hidden.
-  if (firstParameter_ != kAutoStartParameter)
-    if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(true);
+  if (firstParameter_ != kAutoStartParameter) trayIcon.SetStartInTray(false);
 }
 
 void TMainForm::SelectToolButton(int index) {

@@ -1,8 +1,19 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
+#include "ui/TrayIcon.h"
 
 namespace qv {
+
+namespace {
+bool HasTrayTakingMinimize(const Control& parent) {
+  for (const Control* child : parent.Children()) {
+    const auto* tray = dynamic_cast<const TrayIcon*>(child);
+    if ((tray != nullptr && tray->TakesMinimizedForm()) || HasTrayTakingMinimize(*child)) return true;
+  }
+  return false;
+}
+}  // namespace
 
 Form::Form(std::string name, Form* owner) : Control(nullptr, std::move(name)), owner_(owner) {
   SetVisible(false);
@@ -54,6 +65,12 @@ void Form::Close() {
   }
   Hide();
   if (Application* app = Application::CurrentOrNull()) app->FormClosed(*this);
+}
+
+bool Form::UserMinimize() {
+  if (!HasTrayTakingMinimize(*this)) return false;
+  Hide();
+  return true;
 }
 
 }  // namespace qv

@@ -58,6 +58,11 @@ class Form : public Control {
   // A modal form ends its modal state with Cancel unless a result is set;
   // a modeless one is hidden; the main form ends the application's run.
   void Close();
+  // The user minimises the form. A tray icon on it that takes minimised
+  // forms (TrayIcon::TakesMinimizedForm) hides the form instead: returns true
+  // then, and the window must not stay minimised on the task bar; false lets
+  // the window minimise as usual.
+  bool UserMinimize();
   // Paints the form at once, without waiting for the message loop.
   void Repaint() { Notify(Change::Repaint); }
 

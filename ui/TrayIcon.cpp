@@ -1,5 +1,8 @@
 #include "ui/TrayIcon.h"
 
+#include "ui/Application.h"
+#include "ui/Form.h"
+
 namespace qv {
 
 TrayIcon::TrayIcon(Control* parent, std::string name) : Control(parent, std::move(name)) {
@@ -17,7 +20,16 @@ void TrayIcon::SetMinimizeToTray(bool on) {
   Notify(Change::State);
 }
 
+void TrayIcon::SetStartInTray(bool on) {
+  if (on) SetVisible(true);
+  if (Application* app = Application::CurrentOrNull()) app->SetShowMainForm(!on);
+}
+
+Form* TrayIcon::OwnerForm() const { return FindOwner<Form>(); }
+
 void TrayIcon::Click() {
+  Form* form = OwnerForm();
+  if (minimizeToTray_ && form != nullptr && !form->Visible()) form->Show();
   if (OnClick) OnClick();
 }
 

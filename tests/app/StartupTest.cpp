@@ -115,6 +115,22 @@ TEST_F(StartupTest, MainWindowAfterANormalStart) {
       << "a link label opens its target in the browser";
 }
 
+TEST_F(StartupTest, AutoStartRunsInTheTrayUntilTheIconIsClicked) {
+  PrepareSettings();
+  auto window = CreateMainWindow(app_, "/AutoStart");
+  app_.Run(*window);
+  EXPECT_FALSE(window->Visible()) << "only the tray icon is in view";
+  EXPECT_TRUE(window->trayIcon.Visible());
+  window->trayIcon.Click();
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->MainPage.ActivePage(), &window->tabRegScan);
+  EXPECT_TRUE(window->UserMinimize()) << "minimising goes to the tray";
+  EXPECT_FALSE(window->Visible());
+  EXPECT_TRUE(window->trayIcon.Visible()) << "the icon stays while the program runs";
+  window->trayIcon.Click();
+  EXPECT_TRUE(window->Visible());
+}
+
 TEST_F(StartupTest, ToolbarButtonsSwitchPagesOrOnlyTheMark) {
   PrepareSettings();
   auto window = CreateMainWindow(app_, "");

@@ -311,5 +311,81 @@ TEST(TrayIcons, StartHiddenAndKeepTheirHint) {
   EXPECT_EQ(tray.Icon().Width(), 16);
 }
 
+// Minimising to the tray and back, on a headless form.
+class TrayForm : public Form {
+ public:
+  TrayForm() : Form("fmTray") {}
+  TrayIcon tray{this, "TrayIcon"};
+  Panel panel{this, "pnlBottom"};
+  TrayIcon panelTray{&panel, "PanelTrayIcon"};
+};
+
+TEST(TrayIcons, MinimisingHidesTheFormOnlyForAVisibleIconThatTakesIt) {
+  struct Case {
+    const char* label;
+    bool iconVisible, minimizeToTray, onPanel, hidden;
+  } cases[] = {
+      {"icon shown, minimising to the tray", true, true, false, true},
+      {"icon on a panel of the form", true, true, true, true},
+      {"icon shown, minimising to the task bar", true, false, false, false},
+      {"icon hidden", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    TrayForm form;
+    TrayIcon& tray = c.onPanel ? form.panelTray : form.tray;
+    tray.SetVisible(c.iconVisible);
+    tray.SetMinimizeToTray(c.minimizeToTray);
+    form.Show();
+    EXPECT_EQ(form.UserMinimize(), c.hidden) << c.label;
+    EXPECT_EQ(form.Visible(), !c.hidden) << c.label;
+  }
+  Form plain{"fmPlain"};
+  plain.Show();
+  EXPECT_FALSE(plain.UserMinimize()) << "no icon at all";
+  EXPECT_TRUE(plain.Visible());
+}
+
+TEST(TrayIcons, AClickBringsTheHiddenFormBackBeforeItsHandlerRuns) {
+  TrayForm form;
+  form.tray.SetVisible(true);
+  form.tray.SetMinimizeToTray(true);
+  int shown = 0;
+  form.OnShow = [&] { ++shown; };
+  Texts seen;
+  form.tray.OnClick = [&] { seen.push_back(form.Visible() ? "click, form shown" : "click, form hidden"); };
+  form.tray.OnDblClick = [&] { seen.push_back(form.Visible() ? "double, form shown" : "double, form hidden"); };
+  form.Show();
+  ASSERT_TRUE(form.UserMinimize());
+  form.tray.DoubleClick();
+  EXPECT_FALSE(form.Visible()) << "only a click brings it back";
+  form.tray.Click();
+  form.tray.Click();
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(shown, 2) << "once at the start, once from the tray";
+  EXPECT_EQ(seen, (Texts{"double, form hidden", "click, form shown", "click, form shown"}));
+
+  form.tray.SetMinimizeToTray(false);
+  form.Hide();
+  form.tray.Click();
+  EXPECT_FALSE(form.Visible()) << "an icon that does not take the form leaves it hidden";
+  EXPECT_EQ(seen.back(), "click, form hidden");
+}
+
+TEST(TrayIcons, StartingInTheTrayKeepsTheMainFormHiddenUntilTurnedOff) {
+  for (const bool turnedOff : {false, true}) {
+    HeadlessApplication app;
+    TrayForm form;
+    form.tray.SetStartInTray(true);
+    EXPECT_TRUE(form.tray.Visible()) << "the icon is in view from the start";
+    if (turnedOff) form.tray.SetStartInTray(false);
+    app.Run(form);
+    EXPECT_EQ(form.Visible(), turnedOff);
+    EXPECT_TRUE(form.tray.Visible());
+  }
+  TrayForm noApplication;
+  noApplication.tray.SetStartInTray(true);
+  EXPECT_TRUE(noApplication.tray.Visible());
+}
+
 }  // namespace
 }  // namespace qv

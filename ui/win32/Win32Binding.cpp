@@ -3,7 +3,6 @@
 #include "ui/Graphics.h"
 #include "ui/PopupMenu.h"
 #include "ui/StdControls.h"
-#include "ui/TrayIcon.h"
 #include "ui/win32/Win32Application.h"
 
 namespace qv::win32 {
@@ -451,13 +450,7 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_SIZE:
-      if (wParam == SIZE_MINIMIZED && tray_ != nullptr) {
-        auto* tray = tray_->Model();
-        if (tray != nullptr && tray->Visible() && static_cast<TrayIcon*>(tray)->MinimizeToTray()) {
-          form_->Hide();
-          return 0;
-        }
-      }
+      if (wParam == SIZE_MINIMIZED && form_->UserMinimize()) return 0;
       break;
     case kTrayMessage:
       if (tray_ != nullptr) tray_->Command(LOWORD(lParam));

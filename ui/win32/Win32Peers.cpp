@@ -768,15 +768,8 @@ class TrayIconPeer : public Peer {
   // Mouse messages of the icon, as the form's window receives them.
   bool Command(WORD mouseMessage) override {
     if (model_ == nullptr) return false;
-    if (mouseMessage == WM_LBUTTONUP) {
-      Run([this] {
-        Form* form = form_.Model();
-        if (form != nullptr && Model().MinimizeToTray() && !form->Visible()) form->Show();
-        Model().Click();
-      });
-    } else if (mouseMessage == WM_LBUTTONDBLCLK) {
-      Run([this] { Model().DoubleClick(); });
-    }
+    if (mouseMessage == WM_LBUTTONUP) Run([this] { Model().Click(); });
+    if (mouseMessage == WM_LBUTTONDBLCLK) Run([this] { Model().DoubleClick(); });
     return true;
   }
   bool Added() const { return added_; }
