@@ -34,6 +34,11 @@ void ToolBar::SetButtonSize(int width, int height) {
   Notify(Change::State);
 }
 
+Bounds ToolBar::ButtonBounds(int index) const {
+  if (orientation_ == qv::Orientation::Vertical) return {0, index * buttonHeight_, buttonWidth_, buttonHeight_};
+  return {index * buttonWidth_, 0, buttonWidth_, buttonHeight_};
+}
+
 void ToolBar::SetImages(ImageList* images) {
   if (images_ == images) return;
   images_ = images;
@@ -50,6 +55,11 @@ int ToolButton::Index() const {
     if (buttons[i] == this) return static_cast<int>(i);
   }
   return -1;
+}
+
+Bounds ToolButton::PlacedBounds() const {
+  const ToolBar* bar = Bar();
+  return bar != nullptr ? bar->ButtonBounds(Index()) : GetBounds();
 }
 
 void ToolButton::SetImageIndex(int index) {

@@ -26,6 +26,10 @@ class ToolBar : public Control {
   int ButtonWidth() const { return buttonWidth_; }
   int ButtonHeight() const { return buttonHeight_; }
   void SetButtonSize(int width, int height);
+  // Where the button at index lies in the bar: stacked from the top of a
+  // vertical bar, from the left of a horizontal one, every one ButtonWidth x
+  // ButtonHeight.
+  qv::Bounds ButtonBounds(int index) const;
   ImageList* Images() const { return images_; }
   void SetImages(ImageList* images);  // not owned
 
@@ -43,6 +47,9 @@ class ToolButton : public Control {
   explicit ToolButton(ToolBar* bar, std::string name = {});
   ToolBar* Bar() const { return dynamic_cast<ToolBar*>(Parent()); }
   int Index() const;  // its position among the bar's buttons; -1 without a bar
+  // Where it is drawn: the place its bar gives it (ToolBar::ButtonBounds);
+  // its own bounds without a bar.
+  qv::Bounds PlacedBounds() const;
 
   int ImageIndex() const { return imageIndex_; }  // -1: no icon
   void SetImageIndex(int index);

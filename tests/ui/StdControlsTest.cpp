@@ -157,6 +157,34 @@ TEST(ToolBars, ButtonIndexIsThePositionAmongTheButtons) {
   EXPECT_EQ(loose.Index(), -1);
 }
 
+TEST(ToolBars, ButtonsAreStackedAlongTheBarByIndex) {
+  struct Case {
+    Orientation orientation;
+    int width, height;
+    Bounds first, third;
+  } cases[] = {
+      {Orientation::Vertical, 177, 46, {0, 0, 177, 46}, {0, 92, 177, 46}},
+      {Orientation::Horizontal, 23, 22, {0, 0, 23, 22}, {46, 0, 23, 22}},
+  };
+  for (const Case& c : cases) {
+    ToolBar bar{nullptr, "MainToolbar"};
+    bar.SetBounds(0, 89, 177, 328);
+    ToolButton scan{&bar, "toolRegScan"};
+    Control spacer{&bar, "spacer"};
+    ToolButton backup{&bar, "toolRegBackup"};
+    ToolButton restore{&bar, "toolRegRestore"};
+    scan.SetBounds(5, 5, 10, 10);
+    bar.SetOrientation(c.orientation);
+    bar.SetButtonSize(c.width, c.height);
+    EXPECT_EQ(scan.PlacedBounds(), c.first) << "the bar places it, whatever its own bounds";
+    EXPECT_EQ(restore.PlacedBounds(), c.third) << "a control that is no button takes no place";
+    EXPECT_EQ(bar.ButtonBounds(2), c.third);
+  }
+  ToolButton loose{nullptr};
+  loose.SetBounds(3, 4, 50, 20);
+  EXPECT_EQ(loose.PlacedBounds(), (Bounds{3, 4, 50, 20}));
+}
+
 class TimerTest : public ::testing::Test {
  protected:
   HeadlessApplication app_;

@@ -650,15 +650,7 @@ class ToolButtonPeer : public Peer {
   using Peer::Peer;
   ToolButton& Model() const { return *static_cast<ToolButton*>(model_); }
   void Create(HWND parent) override { hwnd_ = CreateNative(WC_BUTTONW, BS_OWNERDRAW | WS_TABSTOP, 0, parent); }
-  // Stacked by index: down a vertical bar, across a horizontal one.
-  Bounds NativeBounds() const override {
-    const ToolBar* bar = model_ != nullptr ? Model().Bar() : nullptr;
-    if (bar == nullptr) return Peer::NativeBounds();
-    const int index = Model().Index();
-    const bool vertical = bar->GetOrientation() == Orientation::Vertical;
-    return Bounds{vertical ? 0 : index * bar->ButtonWidth(), vertical ? index * bar->ButtonHeight() : 0,
-                  bar->ButtonWidth(), bar->ButtonHeight()};
-  }
+  Bounds NativeBounds() const override { return model_ != nullptr ? Model().PlacedBounds() : Bounds{}; }
   bool Command(WORD code) override {
     if (code != BN_CLICKED) return false;
     Run([this] { Model().Click(); });
