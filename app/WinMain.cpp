@@ -20,10 +20,9 @@ namespace {
 std::vector<std::string> Parameters() {
   std::vector<std::string> parameters;
   int count = 0;
-  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return parameters;
-  for (int i = 1; i < count; ++i) parameters.push_back(qv::Narrow(arguments[i]));
-  LocalFree(arguments);
+  const qv::LocalMemory<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!arguments.valid()) return parameters;
+  for (int i = 1; i < count; ++i) parameters.push_back(qv::Narrow(arguments.get()[i]));
   return parameters;
 }
 

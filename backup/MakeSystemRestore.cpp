@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "platform/Win32Owned.h"
+
 namespace {
 
 // The restore-point request of srrestoreptapi.h, declared here because
@@ -31,10 +33,10 @@ using SetRestorePointW = BOOL(WINAPI*)(RestorePointInfoW*, StateManagerStatus*);
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  HMODULE client = LoadLibraryW(L"srclient.dll");
-  if (client == nullptr) return 1;
-  auto setRestorePoint =
-      reinterpret_cast<SetRestorePointW>(reinterpret_cast<void (*)()>(GetProcAddress(client, "SRSetRestorePointW")));
+  const qv::Library client(LoadLibraryW(L"srclient.dll"));
+  if (!client.valid()) return 1;
+  auto setRestorePoint = reinterpret_cast<SetRestorePointW>(
+      reinterpret_cast<void (*)()>(GetProcAddress(client.get(), "SRSetRestorePointW")));
   int result = 1;
   if (setRestorePoint != nullptr) {
     RestorePointInfoW request{};
@@ -44,6 +46,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     StateManagerStatus status{};
     if (setRestorePoint(&request, &status) && status.status == ERROR_SUCCESS) result = 0;
   }
-  FreeLibrary(client);
   return result;
 }

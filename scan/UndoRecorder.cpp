@@ -4,6 +4,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/Services.h"
 #include "platform/text/TextEncoding.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/registry/uRegistry.h"
 
 namespace qv {
@@ -83,12 +84,10 @@ void UndoRecorder::RecordValue(const KeyPlace& place, KeyHandle liveKey, const s
   std::uint32_t size = 0;
   std::vector<std::uint8_t> data;
   if (inner_.QueryValue(liveKey, name, &type, &data, &size) != reg::kSuccess) return;
-  KeyHandle recordKey = 0;
-  if (record_.CreateKey(RootHandle(place.root), place.path, reg::kAllAccess, &recordKey) !=
-      reg::kSuccess)
+  ScopedKey recordKey(record_);
+  if (recordKey.Create(RootHandle(place.root), place.path, reg::kAllAccess) != reg::kSuccess)
     return;
-  record_.SetValue(recordKey, name, type, data);
-  record_.CloseKey(recordKey);
+  record_.SetValue(recordKey.Get(), name, type, data);
   ++recorded_;
 }
 
@@ -117,19 +116,18 @@ std::uint32_t UndoRecorder::DeleteKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access) {
   if (failed_) return reg::kAccessDenied;
   KeyPlace basePlace;
-  KeyHandle live = 0;
+  ScopedKey live(inner_);
   if (PlaceOf(base, &basePlace) &&
-      inner_.OpenKey(base, Trimmed(subKey), reg::kRead, &live) == reg::kSuccess) {
+      live.Open(base, Trimmed(subKey), reg::kRead) == reg::kSuccess) {
     const KeyPlace place{basePlace.root, Joined(basePlace.path, subKey)};
-    KeyHandle recordKey = 0;
-    record_.CreateKey(RootHandle(place.root), place.path, reg::kAllAccess, &recordKey);
-    record_.CloseKey(recordKey);
+    ScopedKey(record_).Create(RootHandle(place.root), place.path, reg::kAllAccess);
     KeyInfo info;
     std::string name;
-    if (inner_.QueryKeyInfo(live, &info) == reg::kSuccess)
+    if (inner_.QueryKeyInfo(live.Get(), &info) == reg::kSuccess)
       for (std::uint32_t i = 0; i < info.valueCount; ++i)
-        if (inner_.EnumValue(live, i, &name) == reg::kSuccess) RecordValue(place, live, name);
-    inner_.CloseKey(live);
+        if (inner_.EnumValue(live.Get(), i, &name) == reg::kSuccess)
+          RecordValue(place, live.Get(), name);
+    live.Close();  // before its deletion
     MarkRecorded(place);
     ++recorded_;
     if (!WriteUndoFile()) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/registry/MemoryRegistry.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/Platform.h"
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/uRegistry.h"
@@ -151,11 +152,9 @@ class TreeGenerator {
       : registry_(registry), keys_(keys), values_(values) {}
 
   void Run() {
-    qv::KeyHandle root = 0;
-    registry_.CreateKey(qv::RootHandle(qv::RootKey::CurrentUser), kBenchPath, reg::kAllAccess,
-                        &root);
-    Fill(root, 0);
-    registry_.CloseKey(root);
+    qv::ScopedKey root(registry_);
+    root.Create(qv::RootHandle(qv::RootKey::CurrentUser), kBenchPath, reg::kAllAccess);
+    Fill(root.Get(), 0);
   }
 
  private:
@@ -171,10 +170,9 @@ class TreeGenerator {
     }
     for (std::uint64_t child = key * kFanout + 1; child <= key * kFanout + kFanout; ++child) {
       if (child > keys_) break;
-      qv::KeyHandle sub = 0;
-      registry_.CreateKey(handle, KeyName(child), reg::kAllAccess, &sub);
-      Fill(sub, child);
-      registry_.CloseKey(sub);
+      qv::ScopedKey sub(registry_);
+      sub.Create(handle, KeyName(child), reg::kAllAccess);
+      Fill(sub.Get(), child);
     }
   }
 

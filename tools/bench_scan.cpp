@@ -25,6 +25,7 @@
 #include "platform/files/MappedFileSystem.h"
 #include "platform/shell/MappedShell.h"
 #include "platform/registry/MemoryRegistry.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/Platform.h"
 #include "platform/processes/ProgramTable.h"
 #include "platform/text/TextEncoding.h"
@@ -44,10 +45,7 @@ double Seconds(Clock::time_point since) {
 // Writes keys and values straight through the backend (no accessor), fast.
 class Generator {
  public:
-  explicit Generator(qv::MemoryRegistry& registry) : registry_(registry) {}
-  ~Generator() {
-    for (auto& [name, handle] : open_) registry_.CloseKey(handle);
-  }
+  explicit Generator(qv::MemoryRegistry& registry) : registry_(registry), open_(registry) {}
 
   void Text(RootKey root, const std::string& path, const std::string& name, const std::string& text) {
     Set(root, path, name, qv::reg::kSz, qv::ToRegSzBytes(text));
@@ -61,16 +59,15 @@ class Generator {
   long keys = 0;
 
  private:
+  // The key written last stays open: values come in runs per key.
   qv::KeyHandle Handle(RootKey root, const std::string& path) {
     const std::string id = std::to_string(static_cast<std::uint32_t>(root)) + path;
-    if (!open_.empty() && open_.back().first == id) return open_.back().second;
-    for (auto& [name, handle] : open_) registry_.CloseKey(handle);
-    open_.clear();
-    qv::KeyHandle handle = 0;
-    registry_.CreateKey(qv::RootHandle(root), path, qv::reg::kAllAccess, &handle);
-    open_.emplace_back(id, handle);
+    if (open_.IsOpen() && openId_ == id) return open_.Get();
+    open_.Close();
+    open_.Create(qv::RootHandle(root), path, qv::reg::kAllAccess);
+    openId_ = id;
     ++keys;
-    return handle;
+    return open_.Get();
   }
   void Set(RootKey root, const std::string& path, const std::string& name, std::uint32_t type,
            const std::vector<std::uint8_t>& data) {
@@ -78,7 +75,8 @@ class Generator {
   }
 
   qv::MemoryRegistry& registry_;
-  std::vector<std::pair<std::string, qv::KeyHandle>> open_;
+  qv::ScopedKey open_;
+  std::string openId_;
 };
 
 std::string Hex(long n, int width) {

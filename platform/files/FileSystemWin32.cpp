@@ -19,11 +19,7 @@ DWORD AttributesOf(std::string_view path) {
     // A file held open without sharing (pagefile.sys) refuses its attributes
     // but still shows in its folder's listing.
     WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(wide.c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      FindClose(find);
-      attributes = data.dwFileAttributes;
-    }
+    if (FindHandle(FindFirstFileW(wide.c_str(), &data)).valid()) attributes = data.dwFileAttributes;
   }
   return attributes;
 }
@@ -74,15 +70,14 @@ std::vector<DirectoryEntry> Win32FileSystem::ListDirectory(std::string_view path
   if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return entries;
+  const FindHandle find(FindFirstFileW(pattern.c_str(), &data));
+  if (!find.valid()) return entries;
   do {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     entries.push_back(DirectoryEntry{Narrow(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                                      data.dwFileAttributes});
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return entries;
 }
 

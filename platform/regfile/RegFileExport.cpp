@@ -16,6 +16,7 @@
 #include "platform/text/AnsiCodePage.h"
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
 
@@ -302,12 +303,8 @@ ExportedKey ParseExportedKey(const std::string& fullName) {
 
 bool KeyExists(RegistryBackend& backend, const std::string& fullName) {
   const ExportedKey key = ParseExportedKey(fullName);
-  if (key.path.empty()) return true;
-  KeyHandle handle = 0;
-  if (backend.OpenKey(RootHandle(key.root), key.path, reg::kRead, &handle) != reg::kSuccess)
-    return false;
-  backend.CloseKey(handle);
-  return true;
+  return key.path.empty() ||
+         ScopedKey(backend).Open(RootHandle(key.root), key.path, reg::kRead) == reg::kSuccess;
 }
 
 class RegExporter {
@@ -325,10 +322,11 @@ class RegExporter {
 
   void ExportKey(const std::string& fullName) {
     const ExportedKey exported = ParseExportedKey(fullName);
-    KeyHandle key = RootHandle(exported.root);
+    ScopedKey opened(backend_);
     if (!exported.path.empty() &&
-        backend_.OpenKey(key, exported.path, reg::kRead, &key) != reg::kSuccess)
+        opened.Open(RootHandle(exported.root), exported.path, reg::kRead) != reg::kSuccess)
       throw std::invalid_argument("no such key: '" + fullName + "'");
+    const KeyHandle key = exported.path.empty() ? RootHandle(exported.root) : opened.Get();
     std::string name = RootKeyLongName(exported.root);
     if (!exported.path.empty()) name.append("\\").append(exported.path);
     if (wide_) {
@@ -336,7 +334,6 @@ class RegExporter {
     } else {
       ExportTree<false>(key, name);
     }
-    if (!exported.path.empty()) backend_.CloseKey(key);
   }
 
   void Finish() { out_.Flush(); }
@@ -360,13 +357,12 @@ class RegExporter {
     char* at = out_.Reserve(4);
     out_.Commit(Encoding<Wide>::Ascii(at, "\r\n"));
     for (std::uint32_t i = 0; backend_.EnumKey(key, i, &name) == reg::kSuccess; ++i) {
-      KeyHandle subkey = 0;
-      if (backend_.OpenKey(key, name, reg::kRead, &subkey) != reg::kSuccess) continue;
+      ScopedKey subkey(backend_);
+      if (subkey.Open(key, name, reg::kRead) != reg::kSuccess) continue;
       const std::size_t parentLength = fullName.size();
       fullName.append("\\").append(name);
-      ExportTree<Wide>(subkey, fullName);
+      ExportTree<Wide>(subkey.Get(), fullName);
       fullName.resize(parentLength);
-      backend_.CloseKey(subkey);
     }
   }
 

@@ -7,6 +7,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/regfile/RegFileParser.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
@@ -15,17 +16,19 @@ namespace {
 // Deletes base\path with everything below it. A missing key is no failure:
 // regedit's [-key] of a key that is not there does nothing.
 std::uint32_t DeleteTree(RegistryBackend& backend, KeyHandle base, std::string_view path) {
-  KeyHandle key = 0;
-  const std::uint32_t opened = backend.OpenKey(base, path, reg::kAllAccess, &key);
-  if (opened == reg::kFileNotFound) return reg::kSuccess;
-  if (opened != reg::kSuccess) return opened;
-  KeyInfo info;
-  if (backend.QueryKeyInfo(key, &info) == reg::kSuccess) {
-    std::string name;
-    for (std::uint32_t i = info.subkeyCount; i-- > 0;)
-      if (backend.EnumKey(key, i, &name) == reg::kSuccess) DeleteTree(backend, key, name);
-  }
-  backend.CloseKey(key);
+  {
+    ScopedKey key(backend);
+    const std::uint32_t opened = key.Open(base, path, reg::kAllAccess);
+    if (opened == reg::kFileNotFound) return reg::kSuccess;
+    if (opened != reg::kSuccess) return opened;
+    KeyInfo info;
+    if (backend.QueryKeyInfo(key.Get(), &info) == reg::kSuccess) {
+      std::string name;
+      for (std::uint32_t i = info.subkeyCount; i-- > 0;)
+        if (backend.EnumKey(key.Get(), i, &name) == reg::kSuccess)
+          DeleteTree(backend, key.Get(), name);
+    }
+  }  // closed before its deletion
   return backend.DeleteKey(base, path, reg::kAllAccess);
 }
 
@@ -46,15 +49,18 @@ class OpenKeyChain {
     KeyHandle base = RootHandle(root);
     std::string_view rest = path;
     if (!chain_.empty()) {
-      base = chain_.back().handle;
+      base = chain_.back().key.Get();
       rest = path.substr(chain_.back().path.size() + 1);
     }
-    KeyHandle key = 0;
-    *error = path.empty() ? reg::kSuccess : backend_.CreateKey(base, rest, reg::kAllAccess, &key);
+    if (path.empty()) {  // the root itself needs no handle
+      *error = reg::kSuccess;
+      return RootHandle(root);
+    }
+    ScopedKey key(backend_);
+    *error = key.Create(base, rest, reg::kAllAccess);
     if (*error != reg::kSuccess) return 0;
-    if (path.empty()) return RootHandle(root);  // the root itself needs no handle
-    chain_.push_back(Link{root, std::string(path), key});
-    return key;
+    chain_.push_back(Link{root, std::string(path), std::move(key)});
+    return chain_.back().key.Get();
   }
 
   void Clear() {
@@ -65,7 +71,7 @@ class OpenKeyChain {
   struct Link {
     RootKey root;
     std::string path;
-    KeyHandle handle;
+    ScopedKey key;
   };
 
   static bool IsBelow(const Link& link, RootKey root, std::string_view path) {
@@ -74,10 +80,7 @@ class OpenKeyChain {
     const std::string_view prefix = path.substr(0, link.path.size());
     return prefix == link.path || SameRegistryName(prefix, link.path);
   }
-  void Pop() {
-    backend_.CloseKey(chain_.back().handle);
-    chain_.pop_back();
-  }
+  void Pop() { chain_.pop_back(); }
 
   RegistryBackend& backend_;
   std::vector<Link> chain_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
@@ -44,20 +45,18 @@ void DumpKey(RegistryBackend& backend, KeyHandle key, const std::string& relativ
     out += "\n";
   }
   for (const std::string& name : Names(backend, key, true)) {
-    KeyHandle subkey = 0;
-    if (backend.OpenKey(key, name, reg::kRead, &subkey) != reg::kSuccess) continue;
-    DumpKey(backend, subkey, relative.empty() ? name : relative + "\\" + name, out);
-    backend.CloseKey(subkey);
+    ScopedKey subkey(backend);
+    if (subkey.Open(key, name, reg::kRead) != reg::kSuccess) continue;
+    DumpKey(backend, subkey.Get(), relative.empty() ? name : relative + "\\" + name, out);
   }
 }
 }  // namespace
 
 std::string DumpRegistryTree(RegistryBackend& backend, RootKey root, std::string_view path) {
-  KeyHandle key = RootHandle(root);
-  if (!path.empty() && backend.OpenKey(key, path, reg::kRead, &key) != reg::kSuccess) return "";
+  ScopedKey key(backend);
+  if (!path.empty() && key.Open(RootHandle(root), path, reg::kRead) != reg::kSuccess) return "";
   std::string out;
-  DumpKey(backend, key, "", out);
-  if (!path.empty()) backend.CloseKey(key);
+  DumpKey(backend, path.empty() ? RootHandle(root) : key.Get(), "", out);
   return out;
 }
 

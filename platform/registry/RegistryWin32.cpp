@@ -55,36 +55,6 @@ std::string ErrorText(DWORD code) {
 
 [[noreturn]] void RaiseSecurityError(DWORD code) { throw SecurityError(ErrorText(code)); }
 
-class ScopedKey {
- public:
-  ScopedKey() = default;
-  ~ScopedKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-  HKEY* Out() { return &key_; }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-class ScopedToken {
- public:
-  ScopedToken() = default;
-  ~ScopedToken() {
-    if (token_ != nullptr) CloseHandle(token_);
-  }
-  ScopedToken(const ScopedToken&) = delete;
-  ScopedToken& operator=(const ScopedToken&) = delete;
-  HANDLE* Out() { return &token_; }
-  HANDLE Get() const { return token_; }
-
- private:
-  HANDLE token_ = nullptr;
-};
-
 // Enables a privilege in the process token for the lifetime of the object and
 // puts its previous state back afterwards.
 class ScopedPrivilege {
@@ -103,7 +73,7 @@ class ScopedPrivilege {
       return;
     }
     DWORD size = sizeof(previous_);
-    if (!AdjustTokenPrivileges(token_.Get(), FALSE, &wanted, sizeof(previous_), &previous_,
+    if (!AdjustTokenPrivileges(token_.get(), FALSE, &wanted, sizeof(previous_), &previous_,
                                &size)) {
       error_ = GetLastError();
       return;
@@ -114,7 +84,7 @@ class ScopedPrivilege {
   }
   ~ScopedPrivilege() {
     if (adjusted_ && previous_.PrivilegeCount > 0)
-      AdjustTokenPrivileges(token_.Get(), FALSE, &previous_, 0, nullptr, nullptr);
+      AdjustTokenPrivileges(token_.get(), FALSE, &previous_, 0, nullptr, nullptr);
   }
   ScopedPrivilege(const ScopedPrivilege&) = delete;
   ScopedPrivilege& operator=(const ScopedPrivilege&) = delete;
@@ -123,7 +93,7 @@ class ScopedPrivilege {
   DWORD Error() const { return error_; }
 
  private:
-  ScopedToken token_;
+  Handle token_;
   TOKEN_PRIVILEGES previous_{};
   bool adjusted_ = false;
   DWORD error_ = ERROR_SUCCESS;
@@ -132,14 +102,14 @@ class ScopedPrivilege {
 // The user of the calling thread's token, or of the process token when the
 // thread is not impersonating.
 std::vector<BYTE> CurrentUserSid() {
-  ScopedToken token;
+  Handle token;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Out()) &&
       !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
     RaiseSecurityError(GetLastError());
   DWORD size = 0;
-  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   std::vector<BYTE> user(size);
-  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, user.data(), size, &size))
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size))
     RaiseSecurityError(GetLastError());
   const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
   std::vector<BYTE> copy(GetLengthSid(sid));
@@ -318,26 +288,23 @@ void Win32Registry::TakeOwnership(RootKey root, std::string_view path) {
   // Enabled before the key is opened: the privilege is what grants WRITE_OWNER
   // on a key whose access list refuses it.
   ScopedPrivilege privilege(SE_TAKE_OWNERSHIP_NAME);
-  ScopedKey key;
-  if (RegOpenKeyExW(ToHkey(RootHandle(root)), Wide(path).c_str(), 0,
-                    READ_CONTROL | WRITE_OWNER | WRITE_DAC | KEY_WOW64_64KEY,
-                    key.Out()) != ERROR_SUCCESS)
+  RegKey key;
+  if (OpenRegKey(ToHkey(RootHandle(root)), Wide(path).c_str(),
+                 READ_CONTROL | WRITE_OWNER | WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
     return;
   if (!privilege.Enabled()) RaiseSecurityError(privilege.Error());
   std::vector<BYTE> user = CurrentUserSid();
-  SetOwner(key.Get(), user.data());
-  GrantFullAccess(key.Get(), user.data());
+  SetOwner(key.get(), user.data());
+  GrantFullAccess(key.get(), user.data());
 }
 
 std::string Win32SystemMessage(std::uint32_t code) {
-  wchar_t* buffer = nullptr;
+  LocalMemory<wchar_t*> buffer;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0 || buffer == nullptr) return "Unknown error " + std::to_string(code) + ".\r\n";
-  std::string text = Narrow(std::wstring_view(buffer, length));
-  LocalFree(buffer);
-  return text;
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
+  if (length == 0 || !buffer.valid()) return "Unknown error " + std::to_string(code) + ".\r\n";
+  return Narrow(std::wstring_view(buffer.get(), length));
 }
 
 }  // namespace qv

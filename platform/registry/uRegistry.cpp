@@ -104,27 +104,26 @@ KeyHandle RegistryAccessor::BaseFor(std::string_view path, std::string_view* rel
     return RootHandle(root_);
   }
   *relative = path;
-  return openKey_ != 0 ? openKey_ : RootHandle(root_);
+  return openKey_.IsOpen() ? openKey_.Get() : RootHandle(root_);
 }
 
 std::string RegistryAccessor::FullPathOf(std::string_view path) const {
   if (!path.empty() && path.front() == '\\') return JoinKeyPath("", path.substr(1));
-  return JoinKeyPath(openKey_ != 0 ? std::string_view(openPath_) : std::string_view(), path);
+  return JoinKeyPath(openKey_.IsOpen() ? std::string_view(openPath_) : std::string_view(), path);
 }
 
-void RegistryAccessor::SetOpenKey(KeyHandle key, std::string_view path) {
+void RegistryAccessor::SetOpenKey(ScopedKey key, std::string_view path) {
   std::string full = FullPathOf(path);
-  Close();
-  openKey_ = key;
+  openKey_ = std::move(key);
   openPath_ = std::move(full);
 }
 
 bool RegistryAccessor::OpenWith(std::string_view path, std::uint32_t access) {
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
-  KeyHandle opened = 0;
-  if (Backend().OpenKey(base, relative, access, &opened) != reg::kSuccess) return false;
-  SetOpenKey(opened, path);
+  ScopedKey opened(Backend());
+  if (opened.Open(base, relative, access) != reg::kSuccess) return false;
+  SetOpenKey(std::move(opened), path);
   return true;
 }
 
@@ -132,9 +131,9 @@ bool RegistryAccessor::Open(std::string_view path, bool create) {
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
   if (!create || relative.empty()) return OpenWith(path, access_);
-  KeyHandle opened = 0;
-  if (Backend().CreateKey(base, relative, access_, &opened) != reg::kSuccess) return false;
-  SetOpenKey(opened, path);
+  ScopedKey created(Backend());
+  if (created.Create(base, relative, access_) != reg::kSuccess) return false;
+  SetOpenKey(std::move(created), path);
   return true;
 }
 
@@ -149,9 +148,7 @@ bool RegistryAccessor::OpenReadOnly(std::string_view path) {
 }
 
 void RegistryAccessor::Close() {
-  if (openKey_ == 0) return;
-  Backend().CloseKey(openKey_);
-  openKey_ = 0;
+  openKey_.Close();
   openPath_.clear();
 }
 
@@ -174,25 +171,25 @@ void EnumerateNames(KeyHandle key, bool subkeys, std::vector<std::string>& list)
 }  // namespace
 
 void RegistryAccessor::SubkeyNames(std::vector<std::string>& list) {
-  EnumerateNames(openKey_, true, list);
+  EnumerateNames(openKey_.Get(), true, list);
 }
 
 void RegistryAccessor::ValueNames(std::vector<std::string>& list) {
-  EnumerateNames(openKey_, false, list);
+  EnumerateNames(openKey_.Get(), false, list);
 }
 
 int RegistryAccessor::SubkeyCount() {
-  if (openKey_ == 0) return 0;
+  if (!openKey_.IsOpen()) return 0;
   KeyInfo info;
-  if (Backend().QueryKeyInfo(openKey_, &info) != reg::kSuccess) return 0;
+  if (Backend().QueryKeyInfo(openKey_.Get(), &info) != reg::kSuccess) return 0;
   return static_cast<int>(info.subkeyCount);
 }
 
 std::uint32_t RegistryAccessor::QueryValue(std::string_view name, std::uint32_t* type,
                                            std::vector<std::uint8_t>* data) {
-  if (openKey_ == 0) return reg::kInvalidHandle;
+  if (!openKey_.IsOpen()) return reg::kInvalidHandle;
   std::uint32_t size = 0;
-  return Backend().QueryValue(openKey_, name, type, data, &size);
+  return Backend().QueryValue(openKey_.Get(), name, type, data, &size);
 }
 
 bool RegistryAccessor::HasValue(std::string_view name) {
@@ -213,10 +210,10 @@ RegistryValueKind RegistryAccessor::ValueKind(std::string_view name) {
 }
 
 std::int64_t RegistryAccessor::ValueSize(std::string_view name) {
-  if (openKey_ == 0) return -1;
+  if (!openKey_.IsOpen()) return -1;
   std::uint32_t type = 0;
   std::uint32_t size = 0;
-  if (Backend().QueryValue(openKey_, name, &type, nullptr, &size) != reg::kSuccess) return -1;
+  if (Backend().QueryValue(openKey_.Get(), name, &type, nullptr, &size) != reg::kSuccess) return -1;
   return size;
 }
 
@@ -243,7 +240,7 @@ bool RegistryAccessor::ReadFlag(std::string_view name) { return ReadNumber(name)
 
 void RegistryAccessor::WriteValue(std::string_view name, std::uint32_t type,
                                   const std::vector<std::uint8_t>& data) {
-  if (openKey_ == 0 || Backend().SetValue(openKey_, name, type, data) != reg::kSuccess)
+  if (!openKey_.IsOpen() || Backend().SetValue(openKey_.Get(), name, type, data) != reg::kSuccess)
     RaiseSetFailed(name);
 }
 
@@ -263,48 +260,36 @@ void RegistryAccessor::WriteFlag(std::string_view name, bool flag) { WriteNumber
 bool RegistryAccessor::ProbeKey(std::string_view path) {
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
-  KeyHandle probe = 0;
-  if (Backend().OpenKey(base, relative, reg::kReadNoNotify, &probe) != reg::kSuccess) return false;
-  Backend().CloseKey(probe);
-  return true;
+  return ScopedKey(Backend()).Open(base, relative, reg::kReadNoNotify) == reg::kSuccess;
 }
 
-void RegistryAccessor::RemoveSubkeysOf(KeyHandle key, std::string keyPath) {
-  KeyInfo info;
-  if (Backend().QueryKeyInfo(key, &info) != reg::kSuccess) return;
-  // The key is the base of the relative removals below, for the time being.
-  const KeyHandle previousKey = openKey_;
-  std::string previousPath = std::exchange(openPath_, std::move(keyPath));
-  openKey_ = key;
-  ++removeDepth_;
-  std::string name;
-  for (std::uint32_t i = info.subkeyCount; i-- > 0;) {
-    if (Backend().EnumKey(key, i, &name) != reg::kSuccess) continue;
-    RemoveKey(name);
-  }
-  --removeDepth_;
-  openKey_ = previousKey;
-  openPath_ = std::move(previousPath);
-}
-
-bool RegistryAccessor::RemoveKey(std::string_view path) {
-  std::string fullPath = FullPathOf(path);
-  if (removeDepth_ == 0 && InstalledGuard() && !InstalledGuard()(root_, fullPath))
-    throw ProtectedKeyError(root_, fullPath);
-  std::string_view relative;
-  const KeyHandle base = BaseFor(path, &relative);
-  KeyHandle key = 0;
-  if (Backend().OpenKey(base, relative, access_, &key) == reg::kSuccess) {
-    RemoveSubkeysOf(key, std::move(fullPath));
-    Backend().CloseKey(key);
-  }
+bool RegistryAccessor::RemoveTree(KeyHandle base, std::string_view relative) {
+  {
+    ScopedKey key(Backend());
+    KeyInfo info;
+    if (key.Open(base, relative, access_) == reg::kSuccess &&
+        Backend().QueryKeyInfo(key.Get(), &info) == reg::kSuccess) {
+      std::string name;
+      for (std::uint32_t i = info.subkeyCount; i-- > 0;)
+        if (Backend().EnumKey(key.Get(), i, &name) == reg::kSuccess) RemoveTree(key.Get(), name);
+    }
+  }  // closed before its deletion
   lastDeleteError_ = Backend().DeleteKey(base, relative, access_);
   return lastDeleteError_ == reg::kSuccess;
 }
 
+bool RegistryAccessor::RemoveKey(std::string_view path) {
+  const std::string fullPath = FullPathOf(path);
+  if (InstalledGuard() && !InstalledGuard()(root_, fullPath))
+    throw ProtectedKeyError(root_, fullPath);
+  std::string_view relative;
+  const KeyHandle base = BaseFor(path, &relative);
+  return RemoveTree(base, relative);
+}
+
 bool RegistryAccessor::RemoveValue(std::string_view name) {
-  if (openKey_ == 0) return false;
-  return Backend().DeleteValue(openKey_, name) == reg::kSuccess;
+  if (!openKey_.IsOpen()) return false;
+  return Backend().DeleteValue(openKey_.Get(), name) == reg::kSuccess;
 }
 
 std::string RootKeyAbbreviation(RootKey root) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/registry/RegistryTypes.h"
+#include "platform/registry/ScopedKey.h"
 
 namespace qv {
 
@@ -82,7 +83,7 @@ class RegistryAccessor {
   // Setting a different root closes the open key.
   void SetRoot(RootKey root);
   std::uint32_t Access() const { return access_; }
-  bool HasOpenKey() const { return openKey_ != 0; }
+  bool HasOpenKey() const { return openKey_.IsOpen(); }
 
   // A path with a leading backslash is taken from the root; without one from
   // the open key (or the root when none is open). On failure the previous key
@@ -130,9 +131,10 @@ class RegistryAccessor {
   KeyHandle BaseFor(std::string_view path, std::string_view* relative) const;
   // The path from the root (no leading backslash) that path names.
   std::string FullPathOf(std::string_view path) const;
-  void SetOpenKey(KeyHandle key, std::string_view path);
+  void SetOpenKey(ScopedKey key, std::string_view path);
   bool OpenWith(std::string_view path, std::uint32_t access);
-  void RemoveSubkeysOf(KeyHandle key, std::string keyPath);
+  // Deletes base\relative after everything below it.
+  bool RemoveTree(KeyHandle base, std::string_view relative);
   std::uint32_t QueryValue(std::string_view name, std::uint32_t* type,
                            std::vector<std::uint8_t>* data);
   void WriteValue(std::string_view name, std::uint32_t type,
@@ -140,9 +142,8 @@ class RegistryAccessor {
 
   std::uint32_t access_;
   RootKey root_ = RootKey::CurrentUser;
-  KeyHandle openKey_ = 0;
+  ScopedKey openKey_;
   std::string openPath_;  // of the open key, for the deletion guard
-  int removeDepth_ = 0;   // RemoveKey's own recursion
   std::uint32_t lastDeleteError_ = 0;
 };
 

@@ -100,12 +100,10 @@ std::string Win32Shell::ChooseFolder(void* ownerWindow, std::string_view caption
   browse.hwndOwner = static_cast<HWND>(ownerWindow);
   browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
-  if (chosen == nullptr) return "";
+  const TaskMemory<PIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&browse));
+  if (!chosen.valid()) return "";
   wchar_t path[MAX_PATH] = {};
-  const bool ok = SHGetPathFromIDListW(chosen, path) != 0;
-  CoTaskMemFree(chosen);
-  return ok ? Narrow(path) : "";
+  return SHGetPathFromIDListW(chosen.get(), path) ? Narrow(path) : "";
 }
 
 }  // namespace qv

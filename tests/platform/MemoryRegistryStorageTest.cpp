@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/registry/MemoryRegistry.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
@@ -24,14 +25,12 @@ struct ModelValue {
 class ValueStorage : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(registry_.CreateKey(RootHandle(RootKey::CurrentUser), "Software\\Wide",
-                                  reg::kAllAccess, &key_),
+    ASSERT_EQ(key_.Create(RootHandle(RootKey::CurrentUser), "Software\\Wide", reg::kAllAccess),
               reg::kSuccess);
   }
-  void TearDown() override { registry_.CloseKey(key_); }
 
   void Set(const std::string& name, std::uint32_t type, const Bytes& data) {
-    ASSERT_EQ(registry_.SetValue(key_, name, type, data), reg::kSuccess) << name;
+    ASSERT_EQ(registry_.SetValue(key_.Get(), name, type, data), reg::kSuccess) << name;
     for (ModelValue& value : model_) {
       if (SameRegistryName(value.name, name)) {
         value.type = type;
@@ -42,7 +41,7 @@ class ValueStorage : public ::testing::TestWithParam<int> {
     model_.push_back({name, type, data});
   }
   void Delete(const std::string& name) {
-    ASSERT_EQ(registry_.DeleteValue(key_, name), reg::kSuccess) << name;
+    ASSERT_EQ(registry_.DeleteValue(key_.Get(), name), reg::kSuccess) << name;
     std::erase_if(model_, [&name](const ModelValue& v) { return SameRegistryName(v.name, name); });
   }
 
@@ -50,25 +49,25 @@ class ValueStorage : public ::testing::TestWithParam<int> {
   // in another case.
   void ExpectModel(const char* when) {
     KeyInfo info;
-    ASSERT_EQ(registry_.QueryKeyInfo(key_, &info), reg::kSuccess);
+    ASSERT_EQ(registry_.QueryKeyInfo(key_.Get(), &info), reg::kSuccess);
     ASSERT_EQ(info.valueCount, model_.size()) << when;
     std::string name;
     for (std::size_t i = 0; i < model_.size(); ++i) {
-      ASSERT_EQ(registry_.EnumValue(key_, static_cast<std::uint32_t>(i), &name), reg::kSuccess);
+      ASSERT_EQ(registry_.EnumValue(key_.Get(), static_cast<std::uint32_t>(i), &name), reg::kSuccess);
       ASSERT_EQ(name, model_[i].name) << when << " at " << i;
       std::uint32_t type = 0, size = 0;
       Bytes data;
-      ASSERT_EQ(registry_.QueryValue(key_, AsciiLower(name), &type, &data, &size), reg::kSuccess)
+      ASSERT_EQ(registry_.QueryValue(key_.Get(), AsciiLower(name), &type, &data, &size), reg::kSuccess)
           << when << ": " << name;
       EXPECT_EQ(type, model_[i].type) << when << ": " << name;
       EXPECT_EQ(data, model_[i].data) << when << ": " << name;
     }
     std::uint32_t type = 0, size = 0;
-    EXPECT_EQ(registry_.QueryValue(key_, "Missing", &type, nullptr, &size), reg::kFileNotFound);
+    EXPECT_EQ(registry_.QueryValue(key_.Get(), "Missing", &type, nullptr, &size), reg::kFileNotFound);
   }
 
   MemoryRegistry registry_;
-  KeyHandle key_ = 0;
+  ScopedKey key_{registry_};
   std::vector<ModelValue> model_;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/regfile/RegFileParser.h"
 #include "platform/regfile/RegistryDump.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
@@ -77,34 +78,27 @@ class RegFileTest : public ::testing::Test {
   // "HKCU\..."-free path below HKEY_CURRENT_USER.
   void Set(const std::string& path, const std::string& name, std::uint32_t type, Bytes data,
            RootKey root = RootKey::CurrentUser) {
-    KeyHandle key = 0;
-    ASSERT_EQ(registry_->CreateKey(RootHandle(root), path, reg::kAllAccess, &key), reg::kSuccess);
-    ASSERT_EQ(registry_->SetValue(key, name, type, data), reg::kSuccess);
-    registry_->CloseKey(key);
+    ScopedKey key(*registry_);
+    ASSERT_EQ(key.Create(RootHandle(root), path, reg::kAllAccess), reg::kSuccess);
+    ASSERT_EQ(registry_->SetValue(key.Get(), name, type, data), reg::kSuccess);
   }
   void MakeKey(const std::string& path) {
-    KeyHandle key = 0;
-    ASSERT_EQ(registry_->CreateKey(RootHandle(RootKey::CurrentUser), path, reg::kAllAccess, &key),
+    ASSERT_EQ(ScopedKey(*registry_).Create(RootHandle(RootKey::CurrentUser), path, reg::kAllAccess),
               reg::kSuccess);
-    registry_->CloseKey(key);
   }
   // The value, or type 0xFFFFFFFF when it (or its key) is missing.
   Value Get(const std::string& path, const std::string& name,
             RootKey root = RootKey::CurrentUser) {
     Value value{0xFFFFFFFF, {}};
-    KeyHandle key = 0;
-    if (registry_->OpenKey(RootHandle(root), path, reg::kRead, &key) != reg::kSuccess) return value;
+    ScopedKey key(*registry_);
+    if (key.Open(RootHandle(root), path, reg::kRead) != reg::kSuccess) return value;
     std::uint32_t size = 0;
-    if (registry_->QueryValue(key, name, &value.type, &value.data, &size) != reg::kSuccess)
+    if (registry_->QueryValue(key.Get(), name, &value.type, &value.data, &size) != reg::kSuccess)
       value.type = 0xFFFFFFFF;
-    registry_->CloseKey(key);
     return value;
   }
   bool Exists(const std::string& path, RootKey root = RootKey::CurrentUser) {
-    KeyHandle key = 0;
-    if (registry_->OpenKey(RootHandle(root), path, reg::kRead, &key) != reg::kSuccess) return false;
-    registry_->CloseKey(key);
-    return true;
+    return ScopedKey(*registry_).Open(RootHandle(root), path, reg::kRead) == reg::kSuccess;
   }
   std::string Dump() {
     std::string all;

@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/registry/uRegistry.h"
 #include "tests/platform/BackendUnderTest.h"
 
@@ -43,12 +44,10 @@ class RegistryConformance : public ::testing::Test {
   void SetRaw(const std::string& path, const std::string& name, std::uint32_t type,
               std::vector<std::uint8_t> data) {
     RegistryBackend& backend = Platform::Registry();
-    KeyHandle key = 0;
-    ASSERT_EQ(backend.CreateKey(RootHandle(RootKey::CurrentUser), Scratch(path).substr(1),
-                                FullAccess, &key),
+    ScopedKey key(backend);
+    ASSERT_EQ(key.Create(RootHandle(RootKey::CurrentUser), Scratch(path).substr(1), FullAccess),
               reg::kSuccess);
-    ASSERT_EQ(backend.SetValue(key, name, type, data), reg::kSuccess);
-    backend.CloseKey(key);
+    ASSERT_EQ(backend.SetValue(key.Get(), name, type, data), reg::kSuccess);
   }
 
   std::unique_ptr<test::BackendUnderTest> underTest_ = test::MakeBackendUnderTest();
@@ -124,31 +123,25 @@ TEST_F(RegistryConformance, PathShapesAsTheApiReadsThem) {
       {"Software\\QuorvaneTest\\Missing\\A", reg::kFileNotFound},
   };
   RegistryBackend& backend = Platform::Registry();
-  for (const PathCase& c : cases) {
-    KeyHandle key = 0;
-    EXPECT_EQ(backend.OpenKey(RootHandle(RootKey::CurrentUser), c.path, reg::kRead, &key), c.result)
+  for (const PathCase& c : cases)
+    EXPECT_EQ(ScopedKey(backend).Open(RootHandle(RootKey::CurrentUser), c.path, reg::kRead),
+              c.result)
         << c.path;
-    if (key != 0) backend.CloseKey(key);
-  }
   EXPECT_TRUE(KeyExists(RootKey::CurrentUser, Scratch("A") + "\\"));
   EXPECT_FALSE(KeyExists(RootKey::CurrentUser, "\\" + Scratch("A"))) << "second backslash";
 
-  KeyHandle root = 0;
-  EXPECT_EQ(backend.OpenKey(RootHandle(RootKey::ClassesRoot), "\\", reg::kRead, &root),
+  EXPECT_EQ(ScopedKey(backend).Open(RootHandle(RootKey::ClassesRoot), "\\", reg::kRead),
             reg::kSuccess);
-  if (root != 0) backend.CloseKey(root);
-  EXPECT_EQ(backend.CreateKey(RootHandle(RootKey::CurrentUser), "\\Software\\QuorvaneTest\\N",
-                              FullAccess, &root),
+  EXPECT_EQ(ScopedKey(backend).Create(RootHandle(RootKey::CurrentUser),
+                                      "\\Software\\QuorvaneTest\\N", FullAccess),
             reg::kBadPathname);
 }
 
 TEST_F(RegistryConformance, RepeatedSeparatorsCreateAndDeleteNoEmptyNames) {
   RegistryBackend& backend = Platform::Registry();
-  KeyHandle key = 0;
-  ASSERT_EQ(backend.CreateKey(RootHandle(RootKey::CurrentUser),
-                              "Software\\QuorvaneTest\\C\\\\D\\\\", FullAccess, &key),
+  ASSERT_EQ(ScopedKey(backend).Create(RootHandle(RootKey::CurrentUser),
+                                      "Software\\QuorvaneTest\\C\\\\D\\\\", FullAccess),
             reg::kSuccess);
-  backend.CloseKey(key);
   RegistryAccessor accessor(ReadAccess);
   ASSERT_TRUE(accessor.Open(Scratch("C"), false));
   Names subkeys;
@@ -180,15 +173,13 @@ TEST_F(RegistryConformance, EnumeratesSubkeysSortedAndValuesInWrittenOrder) {
   EXPECT_EQ(accessor.SubkeyCount(), 6);
 
   RegistryBackend& backend = Platform::Registry();
-  KeyHandle key = 0;
-  ASSERT_EQ(backend.OpenKey(RootHandle(RootKey::CurrentUser), Scratch("E").substr(1), reg::kRead,
-                            &key),
+  ScopedKey key(backend);
+  ASSERT_EQ(key.Open(RootHandle(RootKey::CurrentUser), Scratch("E").substr(1), reg::kRead),
             reg::kSuccess);
   std::string name = "untouched";
-  EXPECT_EQ(backend.EnumKey(key, 6, &name), reg::kNoMoreItems);
-  EXPECT_EQ(backend.EnumValue(key, 4, &name), reg::kNoMoreItems);
+  EXPECT_EQ(backend.EnumKey(key.Get(), 6, &name), reg::kNoMoreItems);
+  EXPECT_EQ(backend.EnumValue(key.Get(), 4, &name), reg::kNoMoreItems);
   EXPECT_EQ(name, "untouched");
-  backend.CloseKey(key);
 }
 
 TEST_F(RegistryConformance, NamesCompareWithoutCaseAndKeepTheirCase) {
@@ -439,8 +430,9 @@ TEST_F(RegistryConformance, AKeyDeletedWhileOpenFailsEveryLaterCall) {
   RegistryBackend& backend = Platform::Registry();
   const KeyHandle root = RootHandle(RootKey::CurrentUser);
   const std::string path = Scratch("Gone").substr(1);
-  KeyHandle key = 0;
-  ASSERT_EQ(backend.OpenKey(root, path, FullAccess, &key), reg::kSuccess);
+  ScopedKey opened(backend);
+  ASSERT_EQ(opened.Open(root, path, FullAccess), reg::kSuccess);
+  const KeyHandle key = opened.Get();
   RegistryAccessor holder(FullAccess);
   ASSERT_TRUE(holder.Open(Scratch("Gone"), false));
   ASSERT_EQ(backend.DeleteKey(root, path, FullAccess), reg::kSuccess);
@@ -449,20 +441,20 @@ TEST_F(RegistryConformance, AKeyDeletedWhileOpenFailsEveryLaterCall) {
   std::string name;
   std::uint32_t type = 0, size = 0;
   const std::uint8_t one[] = {1, 0, 0, 0};
-  KeyHandle other = 0;
+  ScopedKey other(backend);
   EXPECT_EQ(backend.QueryKeyInfo(key, &info), reg::kKeyDeleted);
   EXPECT_EQ(backend.EnumKey(key, 0, &name), reg::kKeyDeleted);
   EXPECT_EQ(backend.EnumValue(key, 0, &name), reg::kKeyDeleted);
   EXPECT_EQ(backend.QueryValue(key, "v", &type, nullptr, &size), reg::kKeyDeleted);
   EXPECT_EQ(backend.SetValue(key, "w", reg::kDword, one), reg::kKeyDeleted);
   EXPECT_EQ(backend.DeleteValue(key, "v"), reg::kKeyDeleted);
-  EXPECT_EQ(backend.OpenKey(key, "", reg::kRead, &other), reg::kKeyDeleted);
-  EXPECT_EQ(backend.CreateKey(key, "Child", FullAccess, &other), reg::kKeyDeleted);
+  EXPECT_EQ(other.Open(key, "", reg::kRead), reg::kKeyDeleted);
+  EXPECT_EQ(other.Create(key, "Child", FullAccess), reg::kKeyDeleted);
   EXPECT_EQ(backend.DeleteKey(key, "", FullAccess), reg::kKeyDeleted);
 
   MakeKey("Gone");
   EXPECT_EQ(backend.QueryKeyInfo(key, &info), reg::kKeyDeleted) << "a new key of that name is another key";
-  backend.CloseKey(key);
+  opened.Close();
 
   Names values{"stale"};
   holder.ValueNames(values);

@@ -8,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "platform/registry/RegistryWin32.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/Win32Api.h"
 #include "platform/registry/uRegistry.h"
 
@@ -17,13 +18,11 @@ namespace {
 constexpr const char* kScratch = "\\Software\\QuorvaneTest";
 
 std::vector<BYTE> TokenUserSid() {
-  HANDLE token = nullptr;
+  Handle token;
   std::vector<BYTE> user(512);
   DWORD size = 0;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-    CloseHandle(token);
-  }
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
+    GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
   const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
   return std::vector<BYTE>(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
 }
@@ -42,16 +41,15 @@ std::vector<BYTE> AdministratorsSid() {
 class KeySecurity {
  public:
   explicit KeySecurity(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, READ_CONTROL, &key) != ERROR_SUCCESS)
+    RegKey key;
+    if (OpenRegKey(HKEY_CURRENT_USER, Wide(path).c_str(), READ_CONTROL, &key) != ERROR_SUCCESS)
       return;
     const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     DWORD size = 0;
-    RegGetKeySecurity(key, parts, nullptr, &size);
+    RegGetKeySecurity(key.get(), parts, nullptr, &size);
     descriptor_.resize(size);
-    if (size == 0 || RegGetKeySecurity(key, parts, descriptor_.data(), &size) != ERROR_SUCCESS)
+    if (size == 0 || RegGetKeySecurity(key.get(), parts, descriptor_.data(), &size) != ERROR_SUCCESS)
       descriptor_.clear();
-    RegCloseKey(key);
   }
   bool Read() const { return !descriptor_.empty(); }
   bool OwnedBy(std::vector<BYTE>& sid) {
@@ -74,14 +72,14 @@ class KeySecurity {
 // The attributes of SeTakeOwnershipPrivilege in the process token; 0xFFFFFFFF
 // when the token does not hold it.
 DWORD TakeOwnershipPrivilegeState() {
-  HANDLE token = nullptr;
+  Handle token;
   LUID luid{};
   DWORD state = 0xFFFFFFFF;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return state;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out())) return state;
   LookupPrivilegeValueW(nullptr, SE_TAKE_OWNERSHIP_NAME, &luid);
   std::vector<BYTE> buffer(4096);
   DWORD size = 0;
-  if (GetTokenInformation(token, TokenPrivileges, buffer.data(), static_cast<DWORD>(buffer.size()),
+  if (GetTokenInformation(token.get(), TokenPrivileges, buffer.data(), static_cast<DWORD>(buffer.size()),
                           &size)) {
     const auto* privileges = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
     for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
@@ -90,32 +88,27 @@ DWORD TakeOwnershipPrivilegeState() {
         state = privileges->Privileges[i].Attributes;
     }
   }
-  CloseHandle(token);
   return state;
 }
 
 bool SetDacl(const std::string& path, PACL dacl) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+  RegKey key;
+  if (OpenRegKey(HKEY_CURRENT_USER, Wide(path).c_str(), WRITE_DAC, &key) != ERROR_SUCCESS)
     return false;
   SECURITY_DESCRIPTOR descriptor;
   InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
   SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);
-  const LONG rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS;
+  return RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
 }
 
 bool SetOwner(const std::string& path, std::vector<BYTE>& sid) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, WRITE_OWNER, &key) != ERROR_SUCCESS)
+  RegKey key;
+  if (OpenRegKey(HKEY_CURRENT_USER, Wide(path).c_str(), WRITE_OWNER, &key) != ERROR_SUCCESS)
     return false;
   SECURITY_DESCRIPTOR descriptor;
   InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
   SetSecurityDescriptorOwner(&descriptor, sid.data(), FALSE);
-  const LONG rc = RegSetKeySecurity(key, OWNER_SECURITY_INFORMATION, &descriptor);
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS;
+  return RegSetKeySecurity(key.get(), OWNER_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
 }
 
 class RegistryWin32 : public ::testing::Test {
@@ -229,13 +222,12 @@ TEST_F(RegistryWin32, NamesHoldingAZeroCharacterAreRefused) {
 }
 
 TEST_F(RegistryWin32, RootHandlesStayUsableAfterOpeningTheRootItself) {
-  KeyHandle root = 0;
-  ASSERT_EQ(registry_.OpenKey(RootHandle(RootKey::CurrentUser), "", reg::kRead, &root),
-            reg::kSuccess);
+  ScopedKey root(registry_);
+  ASSERT_EQ(root.Open(RootHandle(RootKey::CurrentUser), "", reg::kRead), reg::kSuccess);
   KeyInfo info;
-  EXPECT_EQ(registry_.QueryKeyInfo(root, &info), reg::kSuccess);
+  EXPECT_EQ(registry_.QueryKeyInfo(root.Get(), &info), reg::kSuccess);
   EXPECT_GT(info.subkeyCount, 0u);
-  registry_.CloseKey(root);
+  root.Close();
   EXPECT_TRUE(KeyExists(RootKey::CurrentUser, kScratch));
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/Win32Owned.h"
 #include "platform/registry/RegistryWin32.h"
 #include "platform/text/TextEncoding.h"
 #include "tests/platform/BackendUnderTest.h"
@@ -18,22 +19,9 @@ std::wstring Wide(const std::string& text) {
   return std::wstring(wide.begin(), wide.end());
 }
 
-class Key {
- public:
-  Key(const std::string& path, REGSAM access) {
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, access, &key_) != ERROR_SUCCESS)
-      key_ = nullptr;
-  }
-  ~Key() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+LONG OpenKey(const std::string& path, REGSAM access, RegKey* key) {
+  return OpenRegKey(HKEY_CURRENT_USER, Wide(path).c_str(), access, key);
+}
 
 std::vector<BYTE> DaclDescriptor(HKEY key) {
   DWORD size = 0;
@@ -94,10 +82,8 @@ bool RunningUnderWine() {
 }
 
 bool DeleteIsRefused(const std::string& path) {
-  HKEY probe = nullptr;
-  const LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, DELETE, &probe);
-  if (rc == ERROR_SUCCESS) RegCloseKey(probe);
-  return rc == ERROR_ACCESS_DENIED;
+  RegKey probe;
+  return OpenKey(path, DELETE, &probe) == ERROR_ACCESS_DENIED;
 }
 
 class Win32BackendUnderTest : public BackendUnderTest {
@@ -106,16 +92,16 @@ class Win32BackendUnderTest : public BackendUnderTest {
   bool EnumeratesAsWindows() override { return !RunningUnderWine(); }
 
   bool DenyDelete(const std::string& path) override {
-    Key key(path, READ_CONTROL | WRITE_DAC);
-    if (key.Get() == nullptr) return false;
-    std::vector<BYTE> saved = DaclDescriptor(key.Get());
+    RegKey key;
+    if (OpenKey(path, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+    std::vector<BYTE> saved = DaclDescriptor(key.get());
     BOOL present = FALSE, defaulted = FALSE;
     PACL original = nullptr;
     if (saved.empty() || !GetSecurityDescriptorDacl(saved.data(), &present, &original, &defaulted))
       return false;
     std::vector<BYTE> everyone = EveryoneSid();
     std::vector<BYTE> refusing = DenyDeleteAcl(present ? original : nullptr, everyone.data());
-    if (!SetDacl(key.Get(), reinterpret_cast<PACL>(refusing.data()))) return false;
+    if (!SetDacl(key.get(), reinterpret_cast<PACL>(refusing.data()))) return false;
     saved_[path] = std::move(saved);
     if (DeleteIsRefused(path)) return true;
     // Wine grants DELETE on keys whatever their access list says.
@@ -126,9 +112,9 @@ class Win32BackendUnderTest : public BackendUnderTest {
   void AllowDelete(const std::string& path) override {
     const auto it = saved_.find(path);
     if (it == saved_.end()) return;
-    Key key(path, WRITE_DAC);
-    if (key.Get() != nullptr)
-      RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, it->second.data());
+    RegKey key;
+    if (OpenKey(path, WRITE_DAC, &key) == ERROR_SUCCESS)
+      RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, it->second.data());
     saved_.erase(it);
   }
 

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
 
@@ -56,11 +57,9 @@ class RegistrySandbox {
     ASSERT_TRUE(accessor.Open(keyPath, true)) << keyPath;
   }
   void Set(RootKey root, const std::string& keyPath, const std::string& name, const RawValue& value) {
-    KeyHandle key = 0;
-    ASSERT_EQ(backend_.CreateKey(RootHandle(root), keyPath.substr(1), FullAccess, &key), reg::kSuccess)
-        << keyPath;
-    ASSERT_EQ(backend_.SetValue(key, name, value.type, value.data), reg::kSuccess) << name;
-    backend_.CloseKey(key);
+    ScopedKey key(backend_);
+    ASSERT_EQ(key.Create(RootHandle(root), keyPath.substr(1), FullAccess), reg::kSuccess) << keyPath;
+    ASSERT_EQ(backend_.SetValue(key.Get(), name, value.type, value.data), reg::kSuccess) << name;
   }
   bool Exists(RootKey root, const std::string& keyPath) { return KeyExists(root, keyPath); }
   std::vector<std::string> ValueNames(RootKey root, const std::string& keyPath) {
