@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# End to end under Wine: the real quorvane.exe on a Wine registry seeded with
-# the demo machine, driven like a user (Start Scan, the finished message,
-# Repair), then checked through the registry, the scan log and the undo file.
-# Needs a display (run it under xvfb-run). Usage: e2e-wine.sh MINGW_BUILD_DIR
+# End to end under Wine: the real quorvane.exe on a Wine registry, driven like
+# a user by tools/e2e/QuorvaneDriver.cpp (buttons, message boxes, list views),
+# then checked through the registry, the files, the scan log and the undo file.
+# Needs a display (run it under xvfb-run).
+#   e2e-wine.sh MINGW_BUILD_DIR [--cli QUORVANE_CLI] [SCENARIO...]
+# runs the named scenarios (default: all). QUORVANE_CLI is a native
+# quorvane-cli (default: the one of the native build beside MINGW_BUILD_DIR).
+#
+# A scenario is one function, scenario_NAME, listed in SCENARIOS at the end.
+# It starts from `fresh_demo_machine` (or a prefix of its own), runs the
+# program with `start_quorvane`, drives it with `drive` (screenshots are
+# driver steps too) and states its checks with `expect`.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/common.sh"
-build="$1"
+build="$(cd "$1" && pwd)"
+shift
+cli="$build/../native/tools/quorvane-cli"
+if [ "${1:-}" = --cli ]; then
+  cli="$2"
+  shift 2
+fi
 work="$build/e2e"
 mkdir -p "$work"
-wine_env "$work"
-wine_start || exit 1
-trap wine_stop EXIT
+driver="$build/tools/quorvane_driver.exe"
 
-drive_c="$WINEPREFIX/drive_c"
-program_dir="$drive_c/Program Files/Quorvane"
+# ---- helpers for the scenarios ----
+
 failures=0
 expect() {  # expect DESCRIPTION COMMAND...: reports one expectation
   local description="$1"
@@ -26,65 +38,160 @@ expect() {  # expect DESCRIPTION COMMAND...: reports one expectation
     failures=$((failures + 1))
   fi
 }
+not() { ! "$@"; }
 
 reg_has_value() { wine_run reg query "$1" /v "$2" >/dev/null 2>&1; }
 reg_has_key() { wine_run reg query "$1" >/dev/null 2>&1; }
-not() { ! "$@"; }
+# reg_value KEY NAME: prints the value's data as reg.exe shows it.
+reg_value() {
+  wine_run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$(printf '%s' "$2" | sed 's/[][\.*^$/]/\\&/g') *REG_[A-Z_]* *//p"
+}
 
-# A fresh demo machine on every run.
-seed_demo_prefix "$build" || { echo "the demo machine could not be set up"; exit 1; }
-desktop="$(wine_run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Desktop 2>/dev/null | tr -d '\r' | awk -F'REG_SZ' '/Desktop/ {gsub(/^[ \t]+/, "", $2); print $2}')"
-driver="$build/tools/quorvane_driver.exe"
-wine_run "$driver" make-shortcut "$desktop\\Quorvane Old Tool.lnk" 'C:\Demo\Gone\oldtool.exe' >/dev/null ||
-  echo "  (no shortcut made: $desktop)"
+drive_c() { printf '%s/drive_c' "$WINEPREFIX"; }
+program_dir() { printf '%s/Program Files/Quorvane' "$(drive_c)"; }
 
-wine_run "$program_dir/quorvane.exe" /Schedule >"$work/quorvane.log" 2>&1 &
-app=$!
-wine_run "$driver" wait-window Quorvane click '&Start Scan' \
-  answer-until 'The registry scanning has finished!' OK count-rows 0 >"$work/scan.txt" 2>&1
-scan_status=$?
-import -window root "$build/e2e-scan-page.png" 2>/dev/null
-wine_run "$driver" wait-window Quorvane click '&Repair' answer-until 'repaired' OK close \
-  >"$work/repair.txt" 2>&1
-repair_status=$?
-wait $app
-cat "$work/scan.txt" "$work/repair.txt" | sed 's/^/  driver: /'
-expect "the driver scanned" test $scan_status -eq 0
-expect "the driver repaired" test $repair_status -eq 0
+# fresh_demo_machine: the demo prefix with the demo registry and files seeded
+# again and no settings, logs or backups of an earlier scenario.
+fresh_demo_machine() {
+  use_prefix "$work"
+  seed_demo_prefix "$build" || { echo "  the demo machine could not be set up"; return 1; }
+}
 
-run='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
-expect "broken Run entry removed" not reg_has_value "$run" OldUpdater
-expect "healthy Run entry kept" reg_has_value "$run" DemoTray
-shared='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\SharedDlls'
-expect "broken shared DLL removed" not reg_has_value "$shared" 'C:\Demo\Gone\legacy.dll'
-expect "healthy shared DLL kept" reg_has_value "$shared" 'C:\Demo\Apps\shared.dll'
-paths='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths'
-expect "broken application path removed" not reg_has_key "$paths\\oldtool.exe"
-expect "healthy application path kept" reg_has_key "$paths\\demo.exe"
-uninstall='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
-expect "broken uninstall entry repaired" not reg_has_value "$uninstall\\QuorvaneOldApp" UninstallString
-expect "healthy uninstall entry kept" reg_has_key "$uninstall\\QuorvaneDemoApp"
-services='HKLM\SYSTEM\CurrentControlSet\Services'
-expect "broken service removed" not reg_has_key "$services\\QuorvaneOldSvc"
-expect "healthy service kept" reg_has_key "$services\\QuorvaneDemoSvc"
-clsid='HKCR\CLSID\{6F1D3A52-0C2B-4E55-9A10-3D7C1B2E0002}\InprocServer32'
-expect "broken COM server removed" not reg_has_key "$clsid"
-expect "healthy COM server kept" reg_has_key 'HKCR\CLSID\{6F1D3A52-0C2B-4E55-9A10-3D7C1B2E0001}\InprocServer32'
-if [ -n "$desktop" ]; then
-  desktop_host="$(wine_run winepath -u "$desktop" 2>/dev/null | tr -d '\r')"
-  expect "broken shortcut removed" test ! -e "$desktop_host/Quorvane Old Tool.lnk"
-fi
+# use_prefix DIR: works on the Wine prefix in DIR from now on (made when
+# missing, its server started).
+use_prefix() {
+  [ "${WINEPREFIX:-}" = "$(cd "$1" 2>/dev/null && pwd)/wineprefix" ] && return 0
+  wine_env "$1" && wine_start
+}
 
-rows="$(sed -n 's/^rows: //p' "$work/scan.txt" | tr -d '\r')"
-log="$(ls "$program_dir/Log/"*.txt 2>/dev/null | head -n 1)"
-expect "scan log written" test -n "$log"
-expect "scan log counts the findings ($rows)" grep -q "^Errors: $rows" "$log"
-undo="$(ls "$program_dir/Backup/"*/Repair.reg 2>/dev/null | head -n 1)"
-expect "undo file written" test -n "$undo"
-wine_run regedit /s "$(winepath_of "$undo")"
-expect "undo brings back the broken Run entry" reg_has_value "$run" OldUpdater
-expect "undo brings back the broken service" reg_has_key "$services\\QuorvaneOldSvc"
-expect "undo brings back the broken shared DLL" reg_has_value "$shared" 'C:\Demo\Gone\legacy.dll'
+# start_quorvane [ARGS...]: starts the installed quorvane.exe (default
+# /Schedule: no splash screen) in the background; wait_quorvane waits for it.
+quorvane_pid=""
+start_quorvane() {
+  (($#)) || set -- /Schedule
+  wine_run "$(program_dir)/quorvane.exe" "$@" >>"$work/quorvane.log" 2>&1 &
+  quorvane_pid=$!
+}
+wait_quorvane() { [ -z "$quorvane_pid" ] || wait "$quorvane_pid"; quorvane_pid=""; }
 
-echo "screenshot: $build/e2e-scan-page.png"
+# drive NAME STEP...: runs the driver's steps (`quorvane_driver help` lists
+# them), keeps its output in $work/NAME.txt and shows it indented. It runs in
+# $shots, so `screenshot PAGE.bmp` saves a picture of the window there.
+shots="$build/screenshots"
+drive() {
+  local name="$1" status
+  shift
+  mkdir -p "$shots"
+  (cd "$shots" && wine_run "$driver" "$@") >"$work/$name.txt" 2>&1
+  status=$?
+  tr -d '\r' <"$work/$name.txt" | sed 's/^/  driver: /'
+  return $status
+}
+
+# driver_rows NAME: the rows that the list-rows steps of `drive NAME` printed.
+driver_rows() { tr -d '\r' <"$work/$1.txt" | sed -n 's/^row: //p'; }
+
+# save_screenshots: the driver's pictures as PNG files.
+save_screenshots() {
+  local bmp
+  for bmp in "$shots/"*.bmp; do
+    [ -e "$bmp" ] || continue
+    convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+  done
+}
+
+# ---- scenarios ----
+
+# Scan and repair the demo machine, then bring the repaired entries back from
+# the undo file.
+scenario_scan_repair_undo() {
+  fresh_demo_machine || return 1
+  local desktop run shared paths uninstall services clsid rows log undo
+  desktop="$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Desktop)"
+  wine_run "$driver" make-shortcut "$desktop\\Quorvane Old Tool.lnk" 'C:\Demo\Gone\oldtool.exe' >/dev/null ||
+    echo "  (no shortcut made: $desktop)"
+
+  start_quorvane
+  drive scan wait-window Quorvane click '&Start Scan' \
+    answer-until 'The registry scanning has finished!' OK count-rows 0 wait-painted screenshot scan-results.bmp
+  expect "the driver scanned" test $? -eq 0
+  drive repair wait-window Quorvane click '&Repair' answer-until 'repaired' OK close
+  expect "the driver repaired" test $? -eq 0
+  wait_quorvane
+
+  run='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
+  expect "broken Run entry removed" not reg_has_value "$run" OldUpdater
+  expect "healthy Run entry kept" reg_has_value "$run" DemoTray
+  shared='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\SharedDlls'
+  expect "broken shared DLL removed" not reg_has_value "$shared" 'C:\Demo\Gone\legacy.dll'
+  expect "healthy shared DLL kept" reg_has_value "$shared" 'C:\Demo\Apps\shared.dll'
+  paths='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths'
+  expect "broken application path removed" not reg_has_key "$paths\\oldtool.exe"
+  expect "healthy application path kept" reg_has_key "$paths\\demo.exe"
+  uninstall='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
+  expect "broken uninstall entry repaired" not reg_has_value "$uninstall\\QuorvaneOldApp" UninstallString
+  expect "healthy uninstall entry kept" reg_has_key "$uninstall\\QuorvaneDemoApp"
+  services='HKLM\SYSTEM\CurrentControlSet\Services'
+  expect "broken service removed" not reg_has_key "$services\\QuorvaneOldSvc"
+  expect "healthy service kept" reg_has_key "$services\\QuorvaneDemoSvc"
+  clsid='HKCR\CLSID\{6F1D3A52-0C2B-4E55-9A10-3D7C1B2E0002}\InprocServer32'
+  expect "broken COM server removed" not reg_has_key "$clsid"
+  expect "healthy COM server kept" reg_has_key 'HKCR\CLSID\{6F1D3A52-0C2B-4E55-9A10-3D7C1B2E0001}\InprocServer32'
+  if [ -n "$desktop" ]; then
+    local desktop_host
+    desktop_host="$(wine_run winepath -u "$desktop" 2>/dev/null | tr -d '\r')"
+    expect "broken shortcut removed" test ! -e "$desktop_host/Quorvane Old Tool.lnk"
+  fi
+
+  rows="$(tr -d '\r' <"$work/scan.txt" | sed -n 's/^rows: //p')"
+  log="$(ls "$(program_dir)/Log/"*.txt 2>/dev/null | head -n 1)"
+  expect "scan log written" test -n "$log"
+  expect "scan log counts the findings ($rows)" grep -q "^Errors: $rows" "$log"
+  undo="$(ls "$(program_dir)/Backup/"*/Repair.reg 2>/dev/null | head -n 1)"
+  expect "undo file written" test -n "$undo"
+  wine_run regedit /s "$(winepath_of "$undo")"
+  expect "undo brings back the broken Run entry" reg_has_value "$run" OldUpdater
+  expect "undo brings back the broken service" reg_has_key "$services\\QuorvaneOldSvc"
+  expect "undo brings back the broken shared DLL" reg_has_value "$shared" 'C:\Demo\Gone\legacy.dll'
+}
+
+# A picture of every page of the main window, in the screenshots folder.
+scenario_pages() {
+  fresh_demo_machine || return 1
+  start_quorvane
+  drive pages wait-window Quorvane \
+    wait-painted screenshot scan-page.bmp \
+    click 'Backup Registry' wait-painted screenshot backup-page.bmp \
+    click '&Restore Registry' wait-painted screenshot restore-page.bmp \
+    click '&Schedule Task' wait-painted screenshot schedule-page.bmp \
+    click 'About' wait-painted screenshot about-page.bmp \
+    close
+  expect "every page photographed" test $? -eq 0
+  wait_quorvane
+}
+
+# ---- running them ----
+
+# Every scenario, in the order they run by default. Add new ones here.
+SCENARIOS=(
+  pages
+  scan_repair_undo
+)
+
+trap wine_stop EXIT
+(($#)) || set -- "${SCENARIOS[@]}"
+for scenario in "$@"; do
+  declare -F "scenario_$scenario" >/dev/null || { echo "e2e-wine: no scenario $scenario"; exit 2; }
+done
+for scenario in "$@"; do
+  before=$failures
+  started=$SECONDS
+  echo "-- $scenario"
+  "scenario_$scenario" || failures=$((failures + 1))
+  wait_quorvane
+  echo "-- $scenario: $([ "$failures" -eq "$before" ] && echo ok || echo FAILED) ($((SECONDS - started)) s)"
+done
+save_screenshots
+echo "screenshots: $shots"
 exit $((failures > 0))

@@ -1,25 +1,20 @@
 // The end-to-end driver: acts on a running quorvane.exe as a user would. It
-// finds the main window, presses buttons by caption and answers message boxes,
-// printing each box's text. Steps come from the command line:
-//   wait-window TITLE            wait until a top-level window with that title is shown
-//   click CAPTION                press the button with that caption in the main window
-//   answer TEXT-START BUTTON     wait for a message box whose text starts so, print its
-//                                text, press its button ("OK", "&Yes", "&No")
-//   answer-until TEXT-PART BUTTON  answer every message box (OK, printing its text)
-//                                until one that contains TEXT-PART, which gets BUTTON
-//   count-rows N                 print the row count of the main window's N-th list view
-//                                (0-based, in creation order)
-//   make-shortcut LINK TARGET    save a shell link at LINK that points at TARGET
-//   list-windows                 print the visible top-level windows (class, title)
-//   close                        close the main window
-// Exit code 0 when every step was done, 1 otherwise (the failing step is printed).
+// finds the main window, presses buttons by caption, answers message boxes
+// (printing each box's text), reads list views and photographs the window.
+// Its arguments are a list of steps, done in order:
+//   quorvane_driver wait-window Quorvane click "&Start Scan" answer-until finished OK
+// Exit code 0 when every step was done, 1 otherwise (the failing step is
+// printed). `quorvane_driver help` lists the steps; kSteps at the end of this
+// file is the one place to add one (a function and a line).
 #include <windows.h>
 
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +22,8 @@ namespace {
 
 constexpr DWORD kStepTimeoutMs = 120000;
 HWND g_main = nullptr;
+
+using Arguments = std::vector<std::string>;
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return "";
@@ -44,6 +41,11 @@ std::wstring Wide(const std::string& text) {
   return out;
 }
 
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 std::wstring TextOf(HWND window) {
   wchar_t buffer[4096] = {};
   GetWindowTextW(window, buffer, 4096);
@@ -56,35 +58,42 @@ std::wstring ClassOf(HWND window) {
   return buffer;
 }
 
-struct ChildSearch {
-  std::wstring className;
-  std::wstring text;      // exact, or a prefix when prefix is set
-  bool prefix = false;
-  HWND found = nullptr;
-};
+bool IsClass(HWND window, const wchar_t* className) { return _wcsicmp(ClassOf(window).c_str(), className) == 0; }
 
-BOOL CALLBACK FindChild(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<ChildSearch*>(data);
-  if (!search->className.empty() && _wcsicmp(ClassOf(window).c_str(), search->className.c_str()) != 0)
+// Every child (at any depth) of a window, in creation order, that passes the test.
+std::vector<HWND> Children(HWND parent, const std::function<bool(HWND)>& test) {
+  struct Search {
+    const std::function<bool(HWND)>* test;
+    std::vector<HWND> found;
+  } search{&test, {}};
+  EnumChildWindows(parent, [](HWND child, LPARAM data) -> BOOL {
+    auto* state = reinterpret_cast<Search*>(data);
+    if ((*state->test)(child)) state->found.push_back(child);
     return TRUE;
-  const std::wstring text = TextOf(window);
-  const bool match = search->prefix ? text.rfind(search->text, 0) == 0 : text == search->text;
-  if (match && IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND Child(HWND parent, const std::wstring& className, const std::wstring& text, bool prefix) {
-  ChildSearch search{className, text, prefix};
-  EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
+  }, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
+// The first visible child of that class whose text is `text` (or starts so).
+HWND Child(HWND parent, const wchar_t* className, const std::wstring& text, bool prefix) {
+  const std::vector<HWND> found = Children(parent, [&](HWND child) {
+    const std::wstring childText = TextOf(child);
+    return IsClass(child, className) && IsWindowVisible(child) &&
+           (prefix ? childText.rfind(text, 0) == 0 : childText == text);
+  });
+  return found.empty() ? nullptr : found.front();
+}
+
+// Every visible top-level window that passes the test.
+std::vector<HWND> TopWindows(const std::function<bool(HWND)>& test) {
+  std::vector<HWND> found;
+  for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT))
+    if (IsWindowVisible(window) && test(window)) found.push_back(window);
+  return found;
+}
+
 // Polls until find() answers a window or the step times out.
-template <typename Find>
-HWND WaitFor(Find find) {
+HWND WaitFor(const std::function<HWND()>& find) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kStepTimeoutMs) {
     if (HWND window = find()) return window;
@@ -93,53 +102,222 @@ HWND WaitFor(Find find) {
   return nullptr;
 }
 
-struct BoxSearch {
-  std::wstring textStart;
-  HWND box = nullptr;
-  std::wstring text;
-};
+// ---- message boxes ----
 
-BOOL CALLBACK FindBox(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<BoxSearch*>(data);
-  if (!IsWindowVisible(window) || ClassOf(window) != L"#32770") return TRUE;
-  if (HWND label = Child(window, L"Static", search->textStart, true)) {
-    search->box = window;
-    search->text = TextOf(label);
-    return FALSE;
-  }
-  return TRUE;
+// The message text of a message box: its last static control with text (the
+// first may be the icon).
+std::wstring BoxText(HWND box) {
+  const std::vector<HWND> labels =
+      Children(box, [](HWND child) { return IsClass(child, L"Static") && !TextOf(child).empty(); });
+  return labels.empty() ? L"" : TextOf(labels.back());
 }
 
-struct TitleSearch {
-  std::wstring title;
-  HWND found = nullptr;
-};
-
-// A visible top-level window with that title and controls in it (the tray
-// icon's own window has none).
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<TitleSearch*>(data);
-  if (IsWindowVisible(window) && TextOf(window) == search->title &&
-      FindWindowExW(window, nullptr, nullptr, nullptr) != nullptr) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
+// A visible message box whose text passes the test.
+HWND FindBox(const std::function<bool(const std::wstring&)>& test) {
+  const std::vector<HWND> boxes =
+      TopWindows([&](HWND window) { return ClassOf(window) == L"#32770" && test(BoxText(window)); });
+  return boxes.empty() ? nullptr : boxes.front();
 }
 
-bool WaitWindow(const std::string& title) {
-  g_main = WaitFor([&] {
-    TitleSearch search{Wide(title)};
-    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+// Prints the box's text, presses its button and waits until the box is gone,
+// so the next step sees the program's next state.
+bool AnswerBox(HWND box, const std::string& buttonCaption) {
+  Print("box: " + Narrow(BoxText(box)));
+  HWND button = Child(box, L"Button", Wide(buttonCaption), false);
+  if (button == nullptr) return false;
+  PostMessageW(button, BM_CLICK, 0, 0);
+  WaitFor([&]() -> HWND { return IsWindow(box) ? nullptr : GetDesktopWindow(); });
+  return true;
+}
+
+// ---- reading another process's controls ----
+
+// Memory in the program's process for messages that pass pointers (list-view
+// texts are not marshalled between processes).
+class RemoteBuffer {
+ public:
+  RemoteBuffer(HWND window, std::size_t size) : size_(size) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process_ != nullptr) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (address_ != nullptr) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+  bool Valid() const { return address_ != nullptr; }
+  char* At(std::size_t offset) const { return static_cast<char*>(address_) + offset; }
+  bool Write(std::size_t offset, const void* data, std::size_t size) const {
+    return offset + size <= size_ && WriteProcessMemory(process_, At(offset), data, size, nullptr);
+  }
+  bool Read(std::size_t offset, void* data, std::size_t size) const {
+    return offset + size <= size_ && ReadProcessMemory(process_, At(offset), data, size, nullptr);
+  }
+
+ private:
+  std::size_t size_;
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+};
+
+std::vector<HWND> ListViews() {
+  return Children(g_main, [](HWND child) { return IsClass(child, WC_LISTVIEWW); });
+}
+
+// The index-th list view of the main window (0-based, in creation order).
+HWND ListView(const std::string& index) {
+  const std::vector<HWND> lists = ListViews();
+  const std::size_t at = static_cast<std::size_t>(std::stoul(index));
+  return at < lists.size() ? lists[at] : nullptr;
+}
+
+int ColumnCount(HWND list) {
+  const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  return header == nullptr ? 1 : static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+}
+
+// The rows of a list view, cells joined by tabs; false when they cannot be read.
+bool ReadRows(HWND list, std::vector<std::string>& rows) {
+  constexpr int kTextChars = 4096;
+  RemoteBuffer remote(list, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
+  if (!remote.Valid()) return false;
+  const int rowCount = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  const int columns = ColumnCount(list);
+  for (int row = 0; row < rowCount; ++row) {
+    std::string line;
+    for (int column = 0; column < columns; ++column) {
+      LVITEMW item{};
+      item.iSubItem = column;
+      item.pszText = reinterpret_cast<wchar_t*>(remote.At(sizeof(LVITEMW)));
+      item.cchTextMax = kTextChars;
+      if (!remote.Write(0, &item, sizeof item)) return false;
+      const auto length = static_cast<std::size_t>(
+          SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.At(0))));
+      std::wstring text(length, L'\0');
+      if (length > 0 && !remote.Read(sizeof(LVITEMW), text.data(), length * sizeof(wchar_t))) return false;
+      line += (column > 0 ? "\t" : "") + Narrow(text);
+    }
+    rows.push_back(line);
+  }
+  return true;
+}
+
+// ---- pictures of the window ----
+
+// The pixels of a window as it shows on the screen, top-down, 32 bits each.
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  bool Uniform() const {
+    for (std::uint32_t pixel : pixels)
+      if ((pixel & 0xFFFFFF) != (pixels.front() & 0xFFFFFF)) return false;
+    return true;
+  }
+};
+
+Capture CaptureOf(HWND window) {
+  Capture capture;
+  RECT bounds{};
+  if (!GetWindowRect(window, &bounds)) return capture;
+  capture.width = bounds.right - bounds.left;
+  capture.height = bounds.bottom - bounds.top;
+  if (capture.width <= 0 || capture.height <= 0) return capture;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = capture.width;
+  info.bmiHeader.biHeight = -capture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, capture.width, capture.height, screen, bounds.left, bounds.top, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    capture.pixels.assign(first, first + static_cast<std::size_t>(capture.width) * capture.height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return capture;
+}
+
+// A 24-bit bottom-up BMP file (no alpha byte for viewers to misread).
+bool SaveBmp(const Capture& capture, const std::wstring& path) {
+  const DWORD rowBytes = (static_cast<DWORD>(capture.width) * 3 + 3) & ~3u;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = capture.width;
+  header.biHeight = capture.height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + rowBytes * static_cast<DWORD>(capture.height);
+  FILE* out = _wfopen(path.c_str(), L"wb");
+  if (out == nullptr) return false;
+  bool written = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1;
+  std::vector<unsigned char> line(rowBytes, 0);
+  for (int row = capture.height - 1; written && row >= 0; --row) {
+    const std::uint32_t* pixel = &capture.pixels[static_cast<std::size_t>(row) * capture.width];
+    for (int x = 0; x < capture.width; ++x) {  // BGRX to BGR
+      line[3 * x] = static_cast<unsigned char>(pixel[x]);
+      line[3 * x + 1] = static_cast<unsigned char>(pixel[x] >> 8);
+      line[3 * x + 2] = static_cast<unsigned char>(pixel[x] >> 16);
+    }
+    written = std::fwrite(line.data(), rowBytes, 1, out) == 1;
+  }
+  return std::fclose(out) == 0 && written;
+}
+
+bool HasPendingPaint(HWND window) { return IsWindowVisible(window) && GetUpdateRect(window, nullptr, FALSE); }
+
+// The main window and its controls have nothing left to paint and the screen
+// shows it as at the last look (and not in one flat colour).
+bool Painted(Capture& previous) {
+  if (HasPendingPaint(g_main) || !Children(g_main, HasPendingPaint).empty()) return false;
+  Capture now = CaptureOf(g_main);
+  const bool steady = !now.pixels.empty() && !now.Uniform() && now.pixels == previous.pixels;
+  previous = std::move(now);
+  return steady;
+}
+
+// ---- the steps ----
+
+bool WaitWindow(const Arguments& arguments) {
+  const std::wstring title = Wide(arguments[0]);
+  // A top-level window with controls in it (the tray icon's own window has none).
+  g_main = WaitFor([&]() -> HWND {
+    const std::vector<HWND> found = TopWindows([&](HWND window) {
+      return TextOf(window) == title && FindWindowExW(window, nullptr, nullptr, nullptr) != nullptr;
+    });
+    return found.empty() ? nullptr : found.front();
   });
   return g_main != nullptr;
 }
 
-bool Click(const std::string& caption) {
+bool WaitPainted(const Arguments&) {
+  Capture previous;
+  return g_main != nullptr && WaitFor([&]() -> HWND { return Painted(previous) ? g_main : nullptr; }) != nullptr;
+}
+
+bool Click(const Arguments& arguments) {
   if (g_main == nullptr) return false;
   HWND button = WaitFor([&]() -> HWND {
-    HWND found = Child(g_main, L"Button", Wide(caption), false);
+    HWND found = Child(g_main, L"Button", Wide(arguments[0]), false);
     return found != nullptr && IsWindowEnabled(found) ? found : nullptr;
   });
   if (button == nullptr) return false;
@@ -147,98 +325,61 @@ bool Click(const std::string& caption) {
   return true;
 }
 
-bool Answer(const std::string& textStart, const std::string& buttonCaption) {
-  BoxSearch search{Wide(textStart)};
-  const HWND box = WaitFor([&] {
-    search.box = nullptr;
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    return search.box;
-  });
-  if (box == nullptr) return false;
-  std::printf("box: %s\n", Narrow(search.text).c_str());
-  std::fflush(stdout);
-  HWND button = Child(box, L"Button", Wide(buttonCaption), false);
-  if (button == nullptr) return false;
-  PostMessageW(button, BM_CLICK, 0, 0);
-  // Wait until the box is gone, so the next step sees the program's next state.
-  WaitFor([&]() -> HWND { return IsWindow(box) ? nullptr : g_main; });
-  return true;
+bool Answer(const Arguments& arguments) {
+  const std::wstring start = Wide(arguments[0]);
+  const HWND box = WaitFor([&] { return FindBox([&](const std::wstring& text) { return text.rfind(start, 0) == 0; }); });
+  return box != nullptr && AnswerBox(box, arguments[1]);
 }
 
-struct AnyBox {
-  HWND box = nullptr;
-  std::wstring text;
-};
-
-BOOL CALLBACK FindAnyBox(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<AnyBox*>(data);
-  if (!IsWindowVisible(window) || ClassOf(window) != L"#32770") return TRUE;
-  // The message text is the last static control that holds text (the first may be the icon).
-  ChildSearch label{L"Static", L"", true};
-  EnumChildWindows(window, [](HWND child, LPARAM found) -> BOOL {
-    auto* labelSearch = reinterpret_cast<ChildSearch*>(found);
-    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 && !TextOf(child).empty())
-      labelSearch->found = child;
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&label));
-  if (label.found == nullptr) return TRUE;
-  search->box = window;
-  search->text = TextOf(label.found);
-  return FALSE;
-}
-
-bool PressBoxButton(HWND box, const std::string& caption) {
-  HWND button = Child(box, L"Button", Wide(caption), false);
-  if (button == nullptr) return false;
-  PostMessageW(button, BM_CLICK, 0, 0);
-  WaitFor([&]() -> HWND { return IsWindow(box) ? nullptr : g_main; });
-  return true;
-}
-
-bool AnswerUntil(const std::string& textPart, const std::string& buttonCaption) {
+bool AnswerUntil(const Arguments& arguments) {
+  const std::wstring part = Wide(arguments[0]);
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kStepTimeoutMs) {
-    AnyBox found;
-    EnumWindows(FindAnyBox, reinterpret_cast<LPARAM>(&found));
-    if (found.box == nullptr) {
+    const HWND box = FindBox([](const std::wstring& text) { return !text.empty(); });
+    if (box == nullptr) {
       Sleep(100);
       continue;
     }
-    std::printf("box: %s\n", Narrow(found.text).c_str());
-    std::fflush(stdout);
-    const bool last = found.text.find(Wide(textPart)) != std::wstring::npos;
-    if (!PressBoxButton(found.box, last ? buttonCaption : "OK")) return false;
+    const bool last = BoxText(box).find(part) != std::wstring::npos;
+    if (!AnswerBox(box, last ? arguments[1] : "OK")) return false;
     if (last) return true;
   }
   return false;
 }
 
-bool CountRows(int index) {
+bool CountRows(const Arguments& arguments) {
   if (g_main == nullptr) return false;
-  struct Lists {
-    std::vector<HWND> found;
-  } lists;
-  EnumChildWindows(g_main, [](HWND child, LPARAM data) -> BOOL {
-    if (_wcsicmp(ClassOf(child).c_str(), WC_LISTVIEWW) == 0)
-      reinterpret_cast<Lists*>(data)->found.push_back(child);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&lists));
-  if (index < 0 || index >= static_cast<int>(lists.found.size())) return false;
-  const LRESULT count = SendMessageW(lists.found[static_cast<std::size_t>(index)], LVM_GETITEMCOUNT, 0, 0);
-  std::printf("rows: %ld\n", static_cast<long>(count));
+  HWND list = ListView(arguments[0]);
+  if (list == nullptr) return false;
+  Print("rows: " + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
   return true;
 }
 
-bool MakeShortcut(const std::string& link, const std::string& target) {
+bool ListRows(const Arguments& arguments) {
+  if (g_main == nullptr) return false;
+  HWND list = ListView(arguments[0]);
+  std::vector<std::string> rows;
+  if (list == nullptr || !ReadRows(list, rows)) return false;
+  for (const std::string& row : rows) Print("row: " + row);
+  return true;
+}
+
+bool Screenshot(const Arguments& arguments) {
+  if (g_main == nullptr) return false;
+  const Capture capture = CaptureOf(g_main);
+  return !capture.pixels.empty() && SaveBmp(capture, Wide(arguments[0]));
+}
+
+bool MakeShortcut(const Arguments& arguments) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
   bool saved = false;
   IShellLinkW* shellLink = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                  reinterpret_cast<void**>(&shellLink)))) {
-    shellLink->SetPath(Wide(target).c_str());
+    shellLink->SetPath(Wide(arguments[1]).c_str());
     IPersistFile* file = nullptr;
     if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      saved = SUCCEEDED(file->Save(Wide(link).c_str(), TRUE));
+      saved = SUCCEEDED(file->Save(Wide(arguments[0]).c_str(), TRUE));
       file->Release();
     }
     shellLink->Release();
@@ -247,41 +388,66 @@ bool MakeShortcut(const std::string& link, const std::string& target) {
   return saved;
 }
 
+bool ListWindows(const Arguments&) {
+  for (HWND window : TopWindows([](HWND) { return true; }))
+    Print("window: " + Narrow(ClassOf(window)) + " \"" + Narrow(TextOf(window)) + "\"");
+  return true;
+}
+
+bool Close(const Arguments&) { return g_main != nullptr && PostMessageW(g_main, WM_CLOSE, 0, 0); }
+
+bool Help(const Arguments&);
+
+struct Step {
+  const char* name;
+  std::size_t argumentCount;
+  bool (*run)(const Arguments& arguments);
+  const char* usage;
+};
+
+const Step kSteps[] = {
+    {"wait-window", 1, WaitWindow, "TITLE: wait until a top-level window with that title and controls is shown"},
+    {"wait-painted", 0, WaitPainted, "wait until the main window is painted and steady on the screen"},
+    {"click", 1, Click, "CAPTION: press the enabled button with that caption in the main window"},
+    {"answer", 2, Answer, "TEXT-START BUTTON: wait for a message box whose text starts so, press BUTTON"},
+    {"answer-until", 2, AnswerUntil,
+     "TEXT-PART BUTTON: answer every message box with OK until one that contains TEXT-PART, which gets BUTTON"},
+    {"count-rows", 1, CountRows, "N: print the row count of the main window's N-th list view (0-based)"},
+    {"list-rows", 1, ListRows, "N: print every row of the N-th list view, its cells joined by tabs"},
+    {"screenshot", 1, Screenshot, "FILE.bmp: save the main window as the screen shows it"},
+    {"make-shortcut", 2, MakeShortcut, "LINK TARGET: save a shell link at LINK that points at TARGET"},
+    {"list-windows", 0, ListWindows, "print the visible top-level windows (class, title)"},
+    {"close", 0, Close, "close the main window"},
+    {"help", 0, Help, "print this list"},
+};
+
+bool Help(const Arguments&) {
+  for (const Step& step : kSteps) Print(std::string(step.name) + " " + step.usage);
+  return true;
+}
+
+const Step* FindStep(const std::string& name) {
+  for (const Step& step : kSteps)
+    if (name == step.name) return &step;
+  return nullptr;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> steps;
-  for (int i = 1; i < argc; ++i) steps.push_back(Narrow(argv[i]));
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const std::string& step = steps[i];
-    bool done = false;
-    if (step == "wait-window" && i + 1 < steps.size()) {
-      done = WaitWindow(steps[++i]);
-    } else if (step == "click" && i + 1 < steps.size()) {
-      done = Click(steps[++i]);
-    } else if (step == "answer" && i + 2 < steps.size()) {
-      done = Answer(steps[i + 1], steps[i + 2]);
-      i += 2;
-    } else if (step == "answer-until" && i + 2 < steps.size()) {
-      done = AnswerUntil(steps[i + 1], steps[i + 2]);
-      i += 2;
-    } else if (step == "count-rows" && i + 1 < steps.size()) {
-      done = CountRows(std::stoi(steps[++i]));
-    } else if (step == "make-shortcut" && i + 2 < steps.size()) {
-      done = MakeShortcut(steps[i + 1], steps[i + 2]);
-      i += 2;
-    } else if (step == "list-windows") {
-      EnumWindows([](HWND window, LPARAM) -> BOOL {
-        if (IsWindowVisible(window))
-          std::printf("window: %s \"%s\"\n", Narrow(ClassOf(window)).c_str(), Narrow(TextOf(window)).c_str());
-        return TRUE;
-      }, 0);
-      done = true;
-    } else if (step == "close") {
-      done = g_main != nullptr && PostMessageW(g_main, WM_CLOSE, 0, 0);
+  Arguments words;
+  for (int i = 1; i < argc; ++i) words.push_back(Narrow(argv[i]));
+  for (std::size_t i = 0; i < words.size();) {
+    const std::string& name = words[i++];
+    const Step* step = FindStep(name);
+    bool done = step != nullptr && i + step->argumentCount <= words.size();
+    if (done) {
+      const Arguments arguments(words.begin() + static_cast<std::ptrdiff_t>(i),
+                                words.begin() + static_cast<std::ptrdiff_t>(i + step->argumentCount));
+      i += step->argumentCount;
+      done = step->run(arguments);
     }
-    std::printf("%s: %s\n", done ? "done" : "FAILED", step.c_str());
-    std::fflush(stdout);
+    Print((done ? "done: " : "FAILED: ") + name);
     if (!done) return 1;
   }
   return 0;
