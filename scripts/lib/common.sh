@@ -1,5 +1,9 @@
 # Shared by the scripts: package installation and the Wine environment.
 
+# What building, running and testing Quorvane needs on Debian 12.
+quorvane_packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-x86-64 wine64 wine xvfb xauth
+  imagemagick)
+
 # install_packages PKG...: apt-get installs the packages that are missing, quietly.
 install_packages() {
   local missing=()
@@ -31,9 +35,10 @@ wine_env() {
   mkdir -p "$HOME"
 }
 
-# wine_start: makes the prefix when it is missing (or was left half made),
-# then keeps one persistent wineserver for the programs that follow.
-# Everything runs pinned to CPU 0, the server included.
+# wine_start [IDLE_SECONDS]: makes the prefix when it is missing (or was left
+# half made), then keeps one persistent wineserver for the programs that
+# follow (for good, or until it has been idle that long). Everything runs
+# pinned to CPU 0, the server included.
 wine_start() {
   [ -n "${WINEPREFIX:-}" ] || { echo "wine: wine_env was not called"; return 1; }
   local ready="$WINEPREFIX/.quorvane-ready"
@@ -51,12 +56,22 @@ wine_start() {
     # Without a window manager Wine waits for every hidden window unless it
     # manages the windows itself.
     taskset -c 0 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    taskset -c 0 wineserver -w >/dev/null 2>&1
     touch "$ready"
   fi
-  taskset -c 0 wineserver -p >/dev/null 2>&1 || true
+  # Wine's desktop lives on the display its services were started with: a
+  # server left running for another display (an earlier xvfb-run) goes.
+  local display_file="$WINEPREFIX/.quorvane-display" display="${DISPLAY:-}|${XAUTHORITY:-}"
+  if [ "$(cat "$display_file" 2>/dev/null)" != "$display" ]; then
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+  fi
+  # A server that is already running keeps its services.
+  taskset -c 0 wineserver -p"${1:-}" </dev/null >/dev/null 2>&1 || return 0
+  printf '%s' "$display" >"$display_file"
   # Wine's own services start with the first program and inherit its output;
   # start them here so that they never hold a caller's pipe open.
-  taskset -c 0 wineboot >/dev/null 2>&1 || true
+  taskset -c 0 wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 wine_stop() { wineserver -k >/dev/null 2>&1 || true; }
