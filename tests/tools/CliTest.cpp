@@ -76,6 +76,41 @@ TEST_F(CliTest, RepairRemovesTheFindingAndExportsEveryRoot) {
   EXPECT_NE(err_.str().find("1 finding was repaired."), std::string::npos) << err_.str();
 }
 
+// Windows sets SystemRoot, windir and ProgramFiles from its registry: a
+// snapshot's own folders name its files, and the command line still wins.
+TEST_F(CliTest, TheSnapshotsWindowsAndProgramFoldersNameItsFiles) {
+  fs::create_directories(root_ / "drive-c" / "Programme" / "Tool");
+  std::ofstream(root_ / "drive-c" / "Programme" / "Tool" / "tool.exe") << "MZ";
+  const std::string snapshot =
+      Write("folders.reg",
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\r\n"
+            "\"SystemRoot\"=\"D:\\\\WINNT\"\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\r\n"
+            "\"Gone\"=\"gone.fon\"\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\n"
+            "\"ProgramFilesDir\"=\"C:\\\\Programme\"\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+            "\"Tool\"=\"%ProgramFiles%\\\\Tool\\\\tool.exe\"\r\n");
+  const std::string font = "Windows Fonts\tHKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\Gone\t";
+  struct Case {
+    std::vector<std::string> options;
+    std::string fontFile;
+    bool toolReported;
+  } cases[] = {
+      {{}, "D:\\WINNT\\FONTS\\gone.fon", false},
+      {{"--env", "SystemRoot=E:\\Win", "--env", "ProgramFiles=C:\\Program Files"}, "E:\\Win\\FONTS\\gone.fon", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"scan", "--registry", snapshot, "--drive", DriveC(), "--categories",
+                                       "Windows Fonts,Startup Programs"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Cli(arguments), 0) << err_.str();
+    EXPECT_NE(out_.str().find(font + c.fontFile + "\t"), std::string::npos) << out_.str();
+    EXPECT_EQ(out_.str().find("Run\\Tool\t") != std::string::npos, c.toolReported) << out_.str();
+  }
+}
+
 TEST_F(CliTest, BadUsageAndBadFilesExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;

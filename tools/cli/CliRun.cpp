@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/ProgramFolderOverlay.h"
+#include "tools/cli/SnapshotFolders.h"
 #include "ui/HeadlessApplication.h"
 
 namespace qv::cli {
@@ -31,10 +32,16 @@ constexpr int kBadUsage = 2;
 
 void ConfigureFiles(MappedFileSystem& files, const Options& options) {
   for (const auto& [letter, folder] : options.drives) files.MapDrive(letter, folder);
-  for (const auto& [name, value] : options.environment) files.SetEnvironment(name, value);
   if (options.wow64) files.SetWow64(Wow64Answer::Yes);
   if (options.windowsVersion) files.SetVersion(*options.windowsVersion);
   if (options.programPath) files.SetProgramPath(*options.programPath);
+}
+
+// The snapshot's own folders (once its registry is loaded), then what the
+// command line gives.
+void ConfigureEnvironment(MappedFileSystem& files, const Options& options) {
+  for (const auto& [name, value] : SnapshotFolderVariables()) files.SetEnvironment(name, value);
+  for (const auto& [name, value] : options.environment) files.SetEnvironment(name, value);
 }
 
 // Only the named categories stay checked.
@@ -77,6 +84,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   programs.Register(WindowsDirectory() + "regedit.exe", RegistryEditorProgram(registry, files));
 
   for (const std::string& file : options.registryFiles) ImportRegFile(registry, file);
+  ConfigureEnvironment(mapped, options);
 
   InitializeProgram();
   app.RunGuarded(PrepareSettings);
