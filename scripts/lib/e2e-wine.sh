@@ -171,12 +171,51 @@ scenario_pages() {
   wait_quorvane
 }
 
+# The picture that the run command takes without a display shows the window.
+scenario_first_run_picture() {
+  "$here/show-demo.sh" "$work" "$build" "$shots/first-run.png"
+  expect "the main window photographed, not one flat colour" test $? -eq 0
+}
+
+# The real program and quorvane-cli agree on a machine nobody here wrote: a
+# fresh Wine prefix scanned by quorvane.exe, and the same prefix exported by
+# Wine's regedit and scanned by quorvane-cli (C: its drive_c, Z: the root).
+scenario_twins_agree() {
+  [ -x "$cli" ] || { echo "  no quorvane-cli at $cli (give --cli)"; return 1; }
+  local fresh="$work/fresh" export
+  (use_prefix "$fresh" && wine_stop)
+  rm -rf "$fresh"
+  use_prefix "$fresh" || return 1
+  mkdir -p "$(program_dir)" && cp "$build/app/quorvane.exe" "$build/backup/MakeSystemRestore.exe" "$(program_dir)/"
+  start_quorvane
+  drive twins-gui wait-window Quorvane click '&Start Scan' \
+    answer-until 'The registry scanning has finished!' OK list-rows 0 close
+  expect "the driver read the findings" test $? -eq 0
+  wait_quorvane
+
+  # A whole-registry export holds HKLM and HKU only: HKCU is asked for by name.
+  export="$(drive_c)/qv-export"
+  mkdir -p "$export"
+  wine_run regedit /e 'C:\qv-export\machine.reg' >/dev/null 2>&1
+  wine_run regedit /e 'C:\qv-export\user.reg' HKEY_CURRENT_USER >/dev/null 2>&1
+  wine_stop
+  use_prefix "$work"
+  "$cli" scan --registry "$export/machine.reg" --registry "$export/user.reg" \
+    --drive "C=$(printf '%s/wineprefix/drive_c' "$fresh")" --drive Z=/ >"$work/twins-cli.txt" 2>"$work/twins-cli.err"
+  expect "quorvane-cli scanned the export" test $? -eq 0
+  driver_rows twins-gui >"$work/twins-gui-rows.txt"
+  expect "both found something ($(wc -l <"$work/twins-gui-rows.txt") findings)" test -s "$work/twins-gui-rows.txt"
+  expect "both list the same findings" diff "$work/twins-gui-rows.txt" "$work/twins-cli.txt"
+}
+
 # ---- running them ----
 
 # Every scenario, in the order they run by default. Add new ones here.
 SCENARIOS=(
+  first_run_picture
   pages
   scan_repair_undo
+  twins_agree
 )
 
 trap wine_stop EXIT
