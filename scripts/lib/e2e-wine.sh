@@ -59,10 +59,16 @@ fresh_demo_machine() {
 }
 
 # use_prefix DIR: works on the Wine prefix in DIR from now on (made when
-# missing, its server started).
+# missing, its server started; stopped when the test ends).
+prefixes_used=()
 use_prefix() {
   [ "${WINEPREFIX:-}" = "$(cd "$1" 2>/dev/null && pwd)/wineprefix" ] && return 0
+  prefixes_used+=("$1")
   wine_env "$1" && wine_start
+}
+stop_prefixes() {
+  local dir
+  for dir in "${prefixes_used[@]}"; do (wine_env "$dir" && wine_stop); done
 }
 
 # start_quorvane [ARGS...]: starts the installed quorvane.exe (default
@@ -114,7 +120,7 @@ scenario_scan_repair_undo() {
 
   start_quorvane
   drive scan wait-window Quorvane click '&Start Scan' \
-    answer-until 'The registry scanning has finished!' OK count-rows 0 wait-painted screenshot scan-results.bmp
+    answer-until 'The registry scanning has finished!' OK count-rows Location wait-painted screenshot scan-results.bmp
   expect "the driver scanned" test $? -eq 0
   drive repair wait-window Quorvane click '&Repair' answer-until 'repaired' OK close
   expect "the driver repaired" test $? -eq 0
@@ -173,6 +179,7 @@ scenario_pages() {
 
 # The picture that the run command takes without a display shows the window.
 scenario_first_run_picture() {
+  use_prefix "$work" || return 1
   "$here/show-demo.sh" "$work" "$build" "$shots/first-run.png"
   expect "the main window photographed, not one flat colour" test $? -eq 0
 }
@@ -183,13 +190,13 @@ scenario_first_run_picture() {
 scenario_twins_agree() {
   [ -x "$cli" ] || { echo "  no quorvane-cli at $cli (give --cli)"; return 1; }
   local fresh="$work/fresh" export
-  (use_prefix "$fresh" && wine_stop)
+  (wine_env "$fresh" && wine_stop)  # of an earlier run
   rm -rf "$fresh"
   use_prefix "$fresh" || return 1
   mkdir -p "$(program_dir)" && cp "$build/app/quorvane.exe" "$build/backup/MakeSystemRestore.exe" "$(program_dir)/"
   start_quorvane
   drive twins-gui wait-window Quorvane click '&Start Scan' \
-    answer-until 'The registry scanning has finished!' OK list-rows 0 close
+    answer-until 'The registry scanning has finished!' OK list-rows Location close
   expect "the driver read the findings" test $? -eq 0
   wait_quorvane
 
@@ -218,7 +225,7 @@ SCENARIOS=(
   twins_agree
 )
 
-trap wine_stop EXIT
+trap stop_prefixes EXIT
 (($#)) || set -- "${SCENARIOS[@]}"
 for scenario in "$@"; do
   declare -F "scenario_$scenario" >/dev/null || { echo "e2e-wine: no scenario $scenario"; exit 2; }

@@ -164,25 +164,51 @@ class RemoteBuffer {
   void* address_ = nullptr;
 };
 
-std::vector<HWND> ListViews() {
-  return Children(g_main, [](HWND child) { return IsClass(child, WC_LISTVIEWW); });
-}
-
-// The index-th list view of the main window (0-based, in creation order).
-HWND ListView(const std::string& index) {
-  const std::vector<HWND> lists = ListViews();
-  const std::size_t at = static_cast<std::size_t>(std::stoul(index));
-  return at < lists.size() ? lists[at] : nullptr;
-}
+HWND HeaderOf(HWND list) { return reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)); }
 
 int ColumnCount(HWND list) {
-  const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const HWND header = HeaderOf(list);
   return header == nullptr ? 1 : static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+}
+
+constexpr int kTextChars = 4096;
+
+// The column captions of a list view (none when they cannot be read).
+std::vector<std::wstring> ColumnCaptions(HWND list) {
+  std::vector<std::wstring> captions;
+  const HWND header = HeaderOf(list);
+  RemoteBuffer remote(list, sizeof(HDITEMW) + kTextChars * sizeof(wchar_t));
+  if (header == nullptr || !remote.Valid()) return captions;
+  for (int column = 0; column < ColumnCount(list); ++column) {
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = reinterpret_cast<wchar_t*>(remote.At(sizeof(HDITEMW)));
+    item.cchTextMax = kTextChars;
+    std::wstring text(kTextChars, L'\0');
+    if (!remote.Write(0, &item, sizeof item) ||
+        !SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(remote.At(0))) ||
+        !remote.Read(sizeof(HDITEMW), text.data(), text.size() * sizeof(wchar_t)))
+      break;
+    captions.push_back(text.c_str());
+  }
+  return captions;
+}
+
+// The visible list view of the main window that has a column with that
+// caption (a page's lists differ in their columns; hidden pages do not count).
+HWND ListViewWithColumn(const std::string& caption) {
+  const std::wstring wanted = Wide(caption);
+  const std::vector<HWND> lists = Children(g_main, [&](HWND child) {
+    if (!IsClass(child, WC_LISTVIEWW) || !IsWindowVisible(child)) return false;
+    for (const std::wstring& column : ColumnCaptions(child))
+      if (column == wanted) return true;
+    return false;
+  });
+  return lists.empty() ? nullptr : lists.front();
 }
 
 // The rows of a list view, cells joined by tabs; false when they cannot be read.
 bool ReadRows(HWND list, std::vector<std::string>& rows) {
-  constexpr int kTextChars = 4096;
   RemoteBuffer remote(list, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
   if (!remote.Valid()) return false;
   const int rowCount = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -349,7 +375,7 @@ bool AnswerUntil(const Arguments& arguments) {
 
 bool CountRows(const Arguments& arguments) {
   if (g_main == nullptr) return false;
-  HWND list = ListView(arguments[0]);
+  HWND list = ListViewWithColumn(arguments[0]);
   if (list == nullptr) return false;
   Print("rows: " + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
   return true;
@@ -357,7 +383,7 @@ bool CountRows(const Arguments& arguments) {
 
 bool ListRows(const Arguments& arguments) {
   if (g_main == nullptr) return false;
-  HWND list = ListView(arguments[0]);
+  HWND list = ListViewWithColumn(arguments[0]);
   std::vector<std::string> rows;
   if (list == nullptr || !ReadRows(list, rows)) return false;
   for (const std::string& row : rows) Print("row: " + row);
@@ -412,8 +438,8 @@ const Step kSteps[] = {
     {"answer", 2, Answer, "TEXT-START BUTTON: wait for a message box whose text starts so, press BUTTON"},
     {"answer-until", 2, AnswerUntil,
      "TEXT-PART BUTTON: answer every message box with OK until one that contains TEXT-PART, which gets BUTTON"},
-    {"count-rows", 1, CountRows, "N: print the row count of the main window's N-th list view (0-based)"},
-    {"list-rows", 1, ListRows, "N: print every row of the N-th list view, its cells joined by tabs"},
+    {"count-rows", 1, CountRows, "COLUMN: print the row count of the shown list view with that column"},
+    {"list-rows", 1, ListRows, "COLUMN: print every row of the shown list view with that column, cells joined by tabs"},
     {"screenshot", 1, Screenshot, "FILE.bmp: save the main window as the screen shows it"},
     {"make-shortcut", 2, MakeShortcut, "LINK TARGET: save a shell link at LINK that points at TARGET"},
     {"list-windows", 0, ListWindows, "print the visible top-level windows (class, title)"},
