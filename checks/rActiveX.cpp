@@ -2,12 +2,9 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
-#include "scan/KeyTests.h"
 #include "ui/ListView.h"
 
 namespace qv {
@@ -37,6 +34,10 @@ constexpr std::array<ClassPlace, 4> kClassPlaces = {{
     {RootKey::CurrentUser, "\\Software\\Classes\\Wow6432Node\\CLSID\\"},
 }};
 
+constexpr std::array<std::string_view, 2> kClassIdKeys = {"\\CLSID", "\\Wow6432Node\\CLSID"};
+
+constexpr WalkOptions kClassesWalk{.items = WalkItems::Subkeys, .access = ReadAccess};
+
 constexpr const char* kMissingTypeLib = "Missing TypeLib";
 constexpr const char* kMissingIcon = "Missing icon";
 constexpr const char* kMissingApp = "Missing app";
@@ -58,19 +59,11 @@ std::string TRoutineActiveX::Description() const {
 
 void TRoutineActiveX::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  // A later walk runs even after a stop in an earlier one; its guard then
-  // marks the row.
-  ScanProgIds(scanRow, RootKey::ClassesRoot, "");
-  ScanClassIds(scanRow, RootKey::ClassesRoot, "\\CLSID");
-  ScanClassIds(scanRow, RootKey::ClassesRoot, "\\Wow6432Node\\CLSID");
-}
-
-bool TRoutineActiveX::OpenStartKey(ListItem& scanRow, RegistryAccessor& registry,
-                                   RootKey rootKey, const std::string& keyPath) const {
-  if (StopBeforeStartKey(scanRow)) return false;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath))) return false;
-  registry.SetRoot(rootKey);
-  return registry.Open(keyPath, false);  // an empty path opens the root itself
+  // The identifiers are the top-level keys: the walk starts at the root.
+  WalkStartKey(scanRow, RootKey::ClassesRoot, "", kClassesWalk,
+               [this](const WalkItem& item) { return CheckProgId(item); });
+  WalkStartKeys(scanRow, RootKey::ClassesRoot, kClassIdKeys, kClassesWalk,
+                [this](const WalkItem& item) { return CheckClassId(item); });
 }
 
 bool TRoutineActiveX::IsExcludedProgId(RootKey rootKey, const std::string& keyPath) {
@@ -91,61 +84,45 @@ void TRoutineActiveX::CheckFileKey(ListItem& scanRow, RegistryAccessor& registry
     Report(scanRow, location, text, cause, kPriorityHigh);
 }
 
-void TRoutineActiveX::ScanProgIds(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  RegistryAccessor registry(ReadAccess);
-  if (!OpenStartKey(scanRow, registry, rootKey, keyPath)) return;
-  std::vector<std::string> names;
-  registry.SubkeyNames(names);
-  for (const std::string& name : names) {
-    const std::string key = keyPath + "\\" + name;
-    if (IsExcludedProgId(rootKey, key) || !registry.Open(key, false)) continue;
-    const std::string location = RootKeyAbbreviation(rootKey) + key;
-    ShowScanning(scanRow, location);
-    std::string classId;
-    bool unregistered = false;
-    if (registry.Open(key + "\\CLSID", false)) {
-      classId = registry.ReadText("");
-      unregistered = !IsClassRegistered(classId);
-    }
-    // A shell verb keeps an identifier useful without its class.
-    const bool hasShell = registry.Open(key + "\\shell", false);
-    if (unregistered && !hasShell) {
-      Report(scanRow, location, classId, kMissingTypeLib, kPriorityHigh);
-    } else {
-      CheckFileKey(scanRow, registry, key + "\\DefaultIcon", location + "\\DefaultIcon", kMissingIcon);
-      CheckFileKey(scanRow, registry, key + "\\Shell\\Open\\Command",
-                   location + "\\Shell\\Open\\Command", kMissingApp);
-    }
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
+ItemEnd TRoutineActiveX::CheckProgId(const WalkItem& item) {
+  RegistryAccessor& registry = item.registry;
+  const std::string key = item.Key();
+  if (IsExcludedProgId(item.root, key) || !registry.Open(key, false)) return ItemEnd::Skip;
+  const std::string location = item.ShowScanning();
+  std::string classId;
+  bool unregistered = false;
+  if (registry.Open(key + "\\CLSID", false)) {
+    classId = registry.ReadText("");
+    unregistered = !IsClassRegistered(classId);
   }
+  // A shell verb keeps an identifier useful without its class.
+  const bool hasShell = registry.Open(key + "\\shell", false);
+  if (unregistered && !hasShell) {
+    Report(item.scanRow, location, classId, kMissingTypeLib, kPriorityHigh);
+  } else {
+    CheckFileKey(item.scanRow, registry, key + "\\DefaultIcon", location + "\\DefaultIcon",
+                 kMissingIcon);
+    CheckFileKey(item.scanRow, registry, key + "\\Shell\\Open\\Command",
+                 location + "\\Shell\\Open\\Command", kMissingApp);
+  }
+  return ItemEnd::Next;
 }
 
-void TRoutineActiveX::ScanClassIds(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  RegistryAccessor registry(ReadAccess);
-  if (!OpenStartKey(scanRow, registry, rootKey, keyPath)) return;
-  std::vector<std::string> classIds;
-  registry.SubkeyNames(classIds);
-  for (const std::string& classId : classIds) {
-    if (!IsGuidString(classId)) continue;
-    const std::string classKey = keyPath + "\\" + classId;
-    for (std::string_view suffix : ServerSubkeys) {
-      const std::string key = classKey + std::string(suffix);
-      if (!registry.Open(key, false)) continue;
-      const std::string file = registry.ReadText("");
-      const std::string location = RootKeyAbbreviation(rootKey) + key;
-      ShowScanning(scanRow, location);
-      // A persistent handler names another class, not a file.
-      if (!file.empty() && !IsGuidString(file) && IsAbsolutePath(file) && !PathExists(file, false))
-        Report(scanRow, location, file, kInvalidPath, kPriorityHigh);
-    }
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
+ItemEnd TRoutineActiveX::CheckClassId(const WalkItem& item) {
+  if (!IsGuidString(item.name)) return ItemEnd::Skip;
+  RegistryAccessor& registry = item.registry;
+  const std::string classKey = item.Key();
+  for (std::string_view suffix : ServerSubkeys) {
+    const std::string key = classKey + std::string(suffix);
+    if (!registry.Open(key, false)) continue;
+    const std::string file = registry.ReadText("");
+    const std::string location = RootKeyAbbreviation(item.root) + key;
+    ShowScanning(item.scanRow, location);
+    // A persistent handler names another class, not a file.
+    if (!file.empty() && !IsGuidString(file) && IsAbsolutePath(file) && !PathExists(file, false))
+      Report(item.scanRow, location, file, kInvalidPath, kPriorityHigh);
   }
+  return ItemEnd::Next;
 }
 
 void TRoutineActiveX::Fix(ListItem& findingRow, const std::string& /*location*/, RootKey rootKey,

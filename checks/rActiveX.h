@@ -6,13 +6,11 @@
 // deletes the key the finding names, chosen by its cause.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class RegistryAccessor;
-
-class TRoutineActiveX : public TRoutine {
+class TRoutineActiveX : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -21,11 +19,8 @@ class TRoutineActiveX : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  void ScanProgIds(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
-  void ScanClassIds(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
-  // The guard of a walk, then its start key opened with ReadAccess.
-  bool OpenStartKey(ListItem& scanRow, RegistryAccessor& registry, RootKey rootKey,
-                    const std::string& keyPath) const;
+  ItemEnd CheckProgId(const WalkItem& item);
+  ItemEnd CheckClassId(const WalkItem& item);
   // Reports the key's default text with cause when it is an absolute path to
   // nothing; a key that does not open is passed over.
   void CheckFileKey(ListItem& scanRow, RegistryAccessor& registry, const std::string& key,

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 
@@ -10,6 +9,8 @@ namespace qv {
 namespace {
 
 constexpr const char* kAppsKey = "\\AppEvents\\Schemes\\Apps";
+
+constexpr WalkOptions kApplicationsWalk{.items = WalkItems::Subkeys};
 
 }  // namespace
 
@@ -20,37 +21,28 @@ std::string TRoutineAppEvents::Description() const {
 }
 
 void TRoutineAppEvents::Scan(ListItem& scanRow) {
-  const RootKey root = RootKey::CurrentUser;
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(root, kAppsKey))) return;
-  RegistryAccessor registry(FullAccess);
-  registry.SetRoot(root);
-  if (!registry.Open(kAppsKey, false) || registry.SubkeyCount() == 0) return;
-  std::vector<std::string> applications;
-  registry.SubkeyNames(applications);
+  WalkStartKey(scanRow, RootKey::CurrentUser, kAppsKey, kApplicationsWalk,
+               [this](const WalkItem& item) { return CheckApplication(item); });
+}
+
+// The stop is tested once per application, after all its events: its
+// remaining events are still examined after a stop.
+ItemEnd TRoutineAppEvents::CheckApplication(const WalkItem& application) {
+  RegistryAccessor& registry = application.registry;
+  registry.Close();
+  const std::string applicationKey = application.Key();
+  if (!registry.OpenReadOnly(applicationKey)) return ItemEnd::Skip;
+  if (registry.SubkeyCount() == 0) return ItemEnd::Next;
   std::vector<std::string> events;
-  for (const std::string& application : applications) {
+  registry.SubkeyNames(events);
+  for (const std::string& event : events) {
     registry.Close();
-    const std::string applicationKey = std::string(kAppsKey) + "\\" + application;
-    if (!registry.OpenReadOnly(applicationKey)) continue;
-    if (registry.SubkeyCount() > 0) {
-      registry.SubkeyNames(events);
-      for (const std::string& event : events) {
-        registry.Close();
-        const std::string eventKey = applicationKey + "\\" + event;
-        CheckSchemeKey(scanRow, registry, eventKey, ".Current");
-        CheckSchemeKey(scanRow, registry, eventKey, ".Default");
-        PumpMessages();
-      }
-    }
-    // Tested once per application: its remaining events are still examined
-    // after a stop.
-    if (StopRequestedFor(*this)) {
-      MarkIgnored(scanRow);
-      return;
-    }
+    const std::string eventKey = applicationKey + "\\" + event;
+    CheckSchemeKey(application.scanRow, registry, eventKey, ".Current");
+    CheckSchemeKey(application.scanRow, registry, eventKey, ".Default");
     PumpMessages();
   }
+  return ItemEnd::Next;
 }
 
 void TRoutineAppEvents::CheckSchemeKey(ListItem& scanRow, RegistryAccessor& registry,
@@ -62,7 +54,8 @@ void TRoutineAppEvents::CheckSchemeKey(ListItem& scanRow, RegistryAccessor& regi
   const std::string soundFile = registry.ReadText("");
   if (!soundFile.empty() && !PathExists(soundFile, false))
     Report(scanRow, location, soundFile, "Invalid path", kPriorityLow);
-  if (!StopRequestedFor(*this)) PumpMessages();
+  // Pumps unless a stop is requested; the application's step ends the walk.
+  StopAfterItem();
 }
 
 }  // namespace qv

@@ -4,19 +4,18 @@
 // missing; the base repair deletes that scheme key.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class RegistryAccessor;
-
-class TRoutineAppEvents : public TRoutine {
+class TRoutineAppEvents : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
 
  private:
+  ItemEnd CheckApplication(const WalkItem& application);
   // One scheme key of an application's event, on the walk's accessor.
   void CheckSchemeKey(ListItem& scanRow, RegistryAccessor& registry, const std::string& eventKey,
                       const char* schemeName);

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 
@@ -16,6 +15,8 @@ constexpr std::array<std::string_view, 2> kAppPathKeys = {
     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths",
 };
 
+constexpr WalkOptions kAppPathWalk{.items = WalkItems::Subkeys, .marksStop = false};
+
 }  // namespace
 
 std::string TRoutineAppPath::CategoryName() const { return "Application Path"; }
@@ -23,32 +24,21 @@ std::string TRoutineAppPath::CategoryName() const { return "Application Path"; }
 std::string TRoutineAppPath::Description() const { return "Checks for invalid application paths"; }
 
 void TRoutineAppPath::Scan(ListItem& scanRow) {
-  RegistryAccessor registry(FullAccess);
-  registry.SetRoot(RootKey::LocalMachine);
-  // The second key is walked even after a stop in the first; its guard then
-  // marks the row.
-  for (std::string_view key : kAppPathKeys) ScanKey(scanRow, registry, std::string(key));
+  WalkStartKeys(scanRow, RootKey::LocalMachine, kAppPathKeys, kAppPathWalk,
+                [this](const WalkItem& item) { return CheckApplication(item); });
 }
 
-void TRoutineAppPath::ScanKey(ListItem& scanRow, RegistryAccessor& registry,
-                              const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(registry.Root(), keyPath))) return;
-  if (!registry.Open(keyPath, false)) return;
-  std::vector<std::string> applications;
-  registry.SubkeyNames(applications);
+ItemEnd TRoutineAppPath::CheckApplication(const WalkItem& application) {
+  const std::string location = application.ShowScanning();
+  RegistryAccessor& registry = application.registry;
+  if (!registry.Open(application.Key(), false)) return ItemEnd::Skip;
+  // Only the default value names the program; a search path is not read.
+  const std::string program = registry.ReadText("");
   std::vector<std::string> valueNames;
-  for (const std::string& application : applications) {
-    const std::string location = ItemLocation(registry.Root(), keyPath, application);
-    ShowScanning(scanRow, location);
-    if (!registry.Open(keyPath + "\\" + application, false)) continue;
-    // Only the default value names the program; a search path is not read.
-    const std::string program = registry.ReadText("");
-    registry.ValueNames(valueNames);
-    if (valueNames.empty() || (!program.empty() && !PathExists(program, false)))
-      Report(scanRow, location, program, "Invalid path", kPriorityHigh);
-    if (StopAfterItem()) return;
-  }
+  registry.ValueNames(valueNames);
+  if (valueNames.empty() || (!program.empty() && !PathExists(program, false)))
+    Report(application.scanRow, location, program, "Invalid path", kPriorityHigh);
+  return ItemEnd::Next;
 }
 
 void TRoutineAppPath::Fix(ListItem& /*findingRow*/, const std::string& location, RootKey rootKey,

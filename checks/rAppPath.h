@@ -4,13 +4,11 @@
 // program, and subkeys without any value; the repair deletes the subkey.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class RegistryAccessor;
-
-class TRoutineAppPath : public TRoutine {
+class TRoutineAppPath : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -19,8 +17,7 @@ class TRoutineAppPath : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  // Both walks share the accessor Scan made, rooted at HKEY_LOCAL_MACHINE.
-  void ScanKey(ListItem& scanRow, RegistryAccessor& registry, const std::string& keyPath);
+  ItemEnd CheckApplication(const WalkItem& application);
 };
 
 }  // namespace qv

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "ui/ListView.h"
 
@@ -15,6 +14,14 @@ constexpr std::array<std::string_view, 2> kFileExtsKeys = {
     "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts",
     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts",
 };
+
+// This check pumps first and looks at the stop flag afterwards.
+constexpr WalkOptions kFileExtsWalk{.items = WalkItems::Subkeys,
+                                    .afterItem = AfterItem::PumpThenStop};
+// Without the 64-bit view flag: the view a 32-bit program sees.
+constexpr WalkOptions kClassesRootWalk{.items = WalkItems::Subkeys,
+                                       .access = DefaultAccess,
+                                       .afterItem = AfterItem::PumpThenStop};
 
 constexpr std::string_view kOpenWithList = "OpenWithList";
 constexpr std::string_view kOpenWithProgids = "OpenWithProgids";
@@ -41,7 +48,7 @@ struct SubkeyState {
 SubkeyState StateOf(RegistryAccessor& registry, RootKey rootKey, const std::string& path) {
   SubkeyState state;
   state.exists = registry.ProbeKey(path);
-  state.empty = state.exists && TRoutine::IsKeyEmpty(rootKey, path);
+  state.empty = state.exists && IsKeyEmpty(rootKey, path);
   return state;
 }
 
@@ -72,97 +79,66 @@ std::string TRoutineFileExtensions::Description() const {
 }
 
 void TRoutineFileExtensions::Scan(ListItem& scanRow) {
-  // A later walk runs even after a stop in an earlier one; its guard then
-  // marks the row.
-  for (std::string_view key : kFileExtsKeys)
-    ScanFileExts(scanRow, RootKey::CurrentUser, std::string(key));
-  ScanClassesRoot(scanRow, RootKey::ClassesRoot, "");
+  WalkStartKeys(scanRow, RootKey::CurrentUser, kFileExtsKeys, kFileExtsWalk,
+                [this](const WalkItem& item) { return CheckFileExt(item); });
+  // The top-level keys: the walk starts at the root.
+  WalkStartKey(scanRow, RootKey::ClassesRoot, "", kClassesRootWalk,
+               [this](const WalkItem& item) { return CheckClassesRootKey(item); });
 }
 
-void TRoutineFileExtensions::ScanFileExts(ListItem& scanRow, RootKey rootKey,
-                                          const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath))) return;
-  RegistryAccessor registry(FullAccess);
-  registry.SetRoot(rootKey);
-  if (!registry.Open(keyPath, false)) return;
-  Names extensions;
-  registry.SubkeyNames(extensions);
+ItemEnd TRoutineFileExtensions::CheckFileExt(const WalkItem& item) {
+  const std::string& extension = item.name;
+  if (!extension.starts_with('.')) return ItemEnd::Skip;
+  RegistryAccessor& registry = item.registry;
+  const RootKey rootKey = item.root;
+  const std::string key = item.Key();
+  const std::string location = item.ShowScanning();
   Names invalidClasses;
-  for (const std::string& extension : extensions) {
-    if (!extension.starts_with('.')) continue;
-    const std::string key = keyPath + "\\" + extension;
-    const std::string location = RootKeyAbbreviation(rootKey) + key;
-    ShowScanning(scanRow, location);
-    invalidClasses.clear();
-    const SubkeyState openWithList = StateOf(registry, rootKey, Subkey(key, kOpenWithList));
-    const SubkeyState classList = StateOf(registry, rootKey, Subkey(key, kOpenWithProgids));
-    const bool userChoice = registry.ProbeKey(Subkey(key, kUserChoice));
-    bool registeredClassFound = false;
-    if (classList.InUse() && registry.Open(Subkey(key, kOpenWithProgids), false))
-      registeredClassFound = ListUnregisteredClasses(registry, invalidClasses);
-    const bool classListInUse = classList.InUse() && registeredClassFound;
+  const SubkeyState openWithList = StateOf(registry, rootKey, Subkey(key, kOpenWithList));
+  const SubkeyState classList = StateOf(registry, rootKey, Subkey(key, kOpenWithProgids));
+  const bool userChoice = registry.ProbeKey(Subkey(key, kUserChoice));
+  bool registeredClassFound = false;
+  if (classList.InUse() && registry.Open(Subkey(key, kOpenWithProgids), false))
+    registeredClassFound = ListUnregisteredClasses(registry, invalidClasses);
+  const bool classListInUse = classList.InUse() && registeredClassFound;
 
-    const bool unused = (ValueCount(rootKey, key) == 0 && !openWithList.InUse() && !userChoice &&
-                         !classListInUse) ||
-                        IsKeyEmpty(rootKey, key);
-    if (unused) {
-      Report(scanRow, location, extension, kUnusedExtension, kPriorityHigh);
-    } else {
-      if (openWithList.ExistsEmpty())
-        Report(scanRow, Subkey(location, kOpenWithList), std::string(kOpenWithList), kUnusedKey,
-               kPriorityHigh);
-      if (classList.exists && (classList.empty || !registeredClassFound)) {
-        Report(scanRow, Subkey(location, kOpenWithProgids), std::string(kOpenWithProgids),
-               kUnusedKey, kPriorityHigh);
-      } else {
-        for (const std::string& name : invalidClasses)
-          Report(scanRow, Subkey(Subkey(location, kOpenWithProgids), name), name, kInvalidClass,
-                 kPriorityHigh);
-      }
-    }
-    // This walk pumps first and looks at the stop flag afterwards.
-    PumpMessages();
-    if (StopRequestedFor(*this)) {
-      MarkIgnored(scanRow);
-      return;
-    }
+  const bool unused = (ValueCount(rootKey, key) == 0 && !openWithList.InUse() && !userChoice &&
+                       !classListInUse) ||
+                      IsKeyEmpty(rootKey, key);
+  if (unused) {
+    Report(item.scanRow, location, extension, kUnusedExtension, kPriorityHigh);
+    return ItemEnd::Next;
   }
+  if (openWithList.ExistsEmpty())
+    Report(item.scanRow, Subkey(location, kOpenWithList), std::string(kOpenWithList), kUnusedKey,
+           kPriorityHigh);
+  if (classList.exists && (classList.empty || !registeredClassFound)) {
+    Report(item.scanRow, Subkey(location, kOpenWithProgids), std::string(kOpenWithProgids),
+           kUnusedKey, kPriorityHigh);
+  } else {
+    for (const std::string& name : invalidClasses)
+      Report(item.scanRow, Subkey(Subkey(location, kOpenWithProgids), name), name, kInvalidClass,
+             kPriorityHigh);
+  }
+  return ItemEnd::Next;
 }
 
-void TRoutineFileExtensions::ScanClassesRoot(ListItem& scanRow, RootKey rootKey,
-                                             const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath))) return;
-  // Without the 64-bit view flag: the view a 32-bit program sees.
-  RegistryAccessor registry(DefaultAccess);
-  registry.SetRoot(rootKey);
-  if (!registry.Open(keyPath, false)) return;  // an empty path opens the root itself
-  Names names;
-  registry.SubkeyNames(names);
+ItemEnd TRoutineFileExtensions::CheckClassesRootKey(const WalkItem& item) {
+  RegistryAccessor& registry = item.registry;
+  if (!registry.Open(item.Key(), false)) return ItemEnd::Next;
+  const std::string location = item.ShowScanning();
   Names values;
-  for (const std::string& name : names) {
-    const std::string key = keyPath + "\\" + name;
-    if (registry.Open(key, false)) {
-      const std::string location = RootKeyAbbreviation(rootKey) + key;
-      ShowScanning(scanRow, location);
-      registry.ValueNames(values);
-      const std::string defaultText = registry.ReadText("");
-      const bool hasSubkeys = registry.SubkeyCount() > 0;
-      const bool onlyEmptyDefault = values.size() == 1 && values.front().empty() && defaultText.empty();
-      if ((values.empty() || onlyEmptyDefault) && !hasSubkeys) {
-        Report(scanRow, location, defaultText, kEmptyKey, kPriorityHigh);
-      } else if (name.starts_with('.') && !hasSubkeys && values.size() == 1 &&
-                 !registry.ProbeKey("\\" + defaultText)) {
-        Report(scanRow, location, defaultText, kInvalidApplication, kPriorityHigh);
-      }
-    }
-    PumpMessages();
-    if (StopRequestedFor(*this)) {
-      MarkIgnored(scanRow);
-      return;
-    }
+  registry.ValueNames(values);
+  const std::string defaultText = registry.ReadText("");
+  const bool hasSubkeys = registry.SubkeyCount() > 0;
+  const bool onlyEmptyDefault = values.size() == 1 && values.front().empty() && defaultText.empty();
+  if ((values.empty() || onlyEmptyDefault) && !hasSubkeys) {
+    Report(item.scanRow, location, defaultText, kEmptyKey, kPriorityHigh);
+  } else if (item.name.starts_with('.') && !hasSubkeys && values.size() == 1 &&
+             !registry.ProbeKey("\\" + defaultText)) {
+    Report(item.scanRow, location, defaultText, kInvalidApplication, kPriorityHigh);
   }
+  return ItemEnd::Next;
 }
 
 void TRoutineFileExtensions::Fix(ListItem& findingRow, const std::string& location,

@@ -6,11 +6,11 @@
 // key or the class value, chosen by the finding's cause.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineFileExtensions : public TRoutine {
+class TRoutineFileExtensions : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -19,8 +19,8 @@ class TRoutineFileExtensions : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  void ScanFileExts(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
-  void ScanClassesRoot(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckFileExt(const WalkItem& item);
+  ItemEnd CheckClassesRootKey(const WalkItem& item);
 };
 
 }  // namespace qv

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 #include "ui/ListView.h"
@@ -19,6 +18,9 @@ constexpr std::array<std::string_view, 3> kRulesKeys = {
     "\\System\\ControlSet002\\services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules",
 };
 
+// No ignore list.
+constexpr WalkOptions kRulesWalk{.items = WalkItems::Values, .guarded = false};
+
 constexpr std::string_view kAppField = "App=";  // compared exactly, letter case included
 
 }  // namespace
@@ -29,25 +31,13 @@ std::string TRoutineFirewall::Description() const { return "Checks for invalid f
 
 void TRoutineFirewall::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  for (std::string_view key : kRulesKeys) ScanFirewallRules(scanRow, RootKey::LocalMachine, std::string(key));
-}
-
-void TRoutineFirewall::ScanFirewallRules(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(rootKey);
-  if (!accessor.Open(keyPath, false)) return;
-  std::vector<std::string> rules;
-  accessor.ValueNames(rules);
-  for (const std::string& rule : rules) {
-    const std::string location = ItemLocation(rootKey, keyPath, rule);
-    ShowScanning(scanRow, location);
-    // Raises for a rule that is not text, ending the scan.
-    TestRule(scanRow, location, accessor.ReadText(rule));
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
-  }
+  WalkStartKeys(scanRow, RootKey::LocalMachine, kRulesKeys, kRulesWalk,
+                [this](const WalkItem& item) {
+                  const std::string location = item.ShowScanning();
+                  // Raises for a rule that is not text, ending the scan.
+                  TestRule(item.scanRow, location, item.registry.ReadText(item.name));
+                  return ItemEnd::Next;
+                });
 }
 
 // Every App field of the rule is tested; each missing program is a finding of

@@ -2,11 +2,11 @@
 // Firewall settings: firewall rules of each control set whose program is gone.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineFirewall : public TRoutine {
+class TRoutineFirewall : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -18,7 +18,6 @@ class TRoutineFirewall : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  void ScanFirewallRules(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
   void TestRule(ListItem& scanRow, const std::string& location, const std::string& rule);
 };
 

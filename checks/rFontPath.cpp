@@ -2,9 +2,7 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 
@@ -22,7 +20,9 @@ constexpr KeyPair kWindowsNtFontKeys = {
     "\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
 };
 
-bool IsWindows9x(int versionCode) { return versionCode >= 1 && versionCode <= 3; }
+// Without the 64-bit view flag: the view a 32-bit program sees.
+constexpr WalkOptions kFontsWalk{
+    .items = WalkItems::Values, .access = DefaultAccess, .marksStop = false};
 
 // A font given by its file name alone lives in the Windows fonts folder.
 std::string FontFilePath(const std::string& text) {
@@ -38,30 +38,17 @@ std::string TRoutineFontPath::Description() const { return "Checks if there are 
 
 void TRoutineFontPath::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  RefreshVersionInfo();
-  const KeyPair& keys = IsWindows9x(WindowsVersionCode()) ? kWindows9xFontKeys : kWindowsNtFontKeys;
-  // The second key is walked even after a stop in the first; its guard then
-  // marks the row.
-  for (std::string_view key : keys) ScanKey(scanRow, RootKey::LocalMachine, std::string(key));
+  const KeyPair& keys = IsWindows9x() ? kWindows9xFontKeys : kWindowsNtFontKeys;
+  WalkStartKeys(scanRow, RootKey::LocalMachine, keys, kFontsWalk,
+                [this](const WalkItem& item) { return CheckFont(item); });
 }
 
-void TRoutineFontPath::ScanKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath))) return;
-  // Without the 64-bit view flag: the view a 32-bit program sees.
-  RegistryAccessor registry(DefaultAccess);
-  registry.SetRoot(rootKey);
-  if (!registry.Open(keyPath, false)) return;
-  std::vector<std::string> fonts;
-  registry.ValueNames(fonts);
-  for (const std::string& font : fonts) {
-    const std::string location = ItemLocation(rootKey, keyPath, font);
-    ShowScanning(scanRow, location);
-    const std::string file = FontFilePath(registry.ReadText(font));
-    if (!file.empty() && !PathExists(file, false))
-      Report(scanRow, location, file, "Font missed", kPriorityLow);
-    if (StopAfterItem()) return;
-  }
+ItemEnd TRoutineFontPath::CheckFont(const WalkItem& font) {
+  const std::string location = font.ShowScanning();
+  const std::string file = FontFilePath(font.registry.ReadText(font.name));
+  if (!file.empty() && !PathExists(file, false))
+    Report(font.scanRow, location, file, "Font missed", kPriorityLow);
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

@@ -4,18 +4,18 @@
 // missing; the base repair deletes the font's value.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineFontPath : public TRoutine {
+class TRoutineFontPath : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
 
  private:
-  void ScanKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckFont(const WalkItem& font);
 };
 
 }  // namespace qv

@@ -4,10 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
-#include "scan/KeyTests.h"
 
 namespace qv {
 namespace {
@@ -21,6 +19,10 @@ constexpr std::array<std::string_view, 4> kHelpListKeys = {
 };
 constexpr std::string_view kTypeLibKey = "\\TypeLib";
 
+constexpr WalkOptions kHelpListWalk{.items = WalkItems::Values, .marksStop = false};
+constexpr WalkOptions kTypeLibWalk{
+    .items = WalkItems::Subkeys, .access = ReadAccess, .marksStop = false};
+
 }  // namespace
 
 std::string TRoutineHelpPath::CategoryName() const { return "Help and Resources"; }
@@ -31,64 +33,45 @@ std::string TRoutineHelpPath::Description() const {
 
 void TRoutineHelpPath::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  // A later walk runs even after a stop in an earlier one; its guard then
-  // marks the row.
-  for (std::string_view key : kHelpListKeys) ScanHelpList(scanRow, std::string(key));
-  ScanTypeLibHelpDirs(scanRow, RootKey::ClassesRoot, std::string(kTypeLibKey));
+  WalkStartKeys(scanRow, RootKey::LocalMachine, kHelpListKeys, kHelpListWalk,
+                [this](const WalkItem& item) { return CheckHelpFile(item); });
+  WalkStartKey(scanRow, RootKey::ClassesRoot, kTypeLibKey, kTypeLibWalk,
+               [this](const WalkItem& item) { return CheckTypeLibHelpDirs(item); });
 }
 
-void TRoutineHelpPath::ScanHelpList(ListItem& scanRow, const std::string& keyPath) {
-  const RootKey root = RootKey::LocalMachine;
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(root, keyPath))) return;
-  RegistryAccessor registry(FullAccess);
-  registry.SetRoot(root);
-  if (!registry.Open(keyPath, false)) return;
-  std::vector<std::string> helpFiles;
-  registry.ValueNames(helpFiles);
-  for (const std::string& helpFile : helpFiles) {
-    const std::string location = ItemLocation(root, keyPath, helpFile);
-    ShowScanning(scanRow, location);
-    std::string folder = registry.ReadText(helpFile);
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    const std::string path = folder + helpFile;
-    // Strict: a path without a drive is tested as it is, and so is
-    // normally reported.
-    if (!PathExists(path, true)) Report(scanRow, location, path, "Missing File", kPriorityLow);
-    if (StopAfterItem()) return;
-  }
+ItemEnd TRoutineHelpPath::CheckHelpFile(const WalkItem& helpFile) {
+  const std::string location = helpFile.ShowScanning();
+  std::string folder = helpFile.registry.ReadText(helpFile.name);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  const std::string path = folder + helpFile.name;
+  // Strict: a path without a drive is tested as it is, and so is normally
+  // reported.
+  if (!PathExists(path, true))
+    Report(helpFile.scanRow, location, path, "Missing File", kPriorityLow);
+  return ItemEnd::Next;
 }
 
-void TRoutineHelpPath::ScanTypeLibHelpDirs(ListItem& scanRow, RootKey rootKey,
-                                           const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath))) return;
-  RegistryAccessor registry(ReadAccess);
-  registry.SetRoot(rootKey);
-  if (!registry.Open(keyPath, false)) return;
-  std::vector<std::string> libraries;
-  registry.SubkeyNames(libraries);
+// Every version of the library is an item of its own: a stop after any of
+// them ends the walk.
+ItemEnd TRoutineHelpPath::CheckTypeLibHelpDirs(const WalkItem& library) {
+  RegistryAccessor& registry = library.registry;
+  const std::string libraryKey = library.Key();
+  if (!registry.Open(libraryKey, false)) return ItemEnd::Next;
   std::vector<std::string> versions;
-  for (const std::string& library : libraries) {
-    const std::string libraryKey = keyPath + "\\" + library;
-    if (registry.Open(libraryKey, false)) {
-      versions.clear();
-      registry.SubkeyNames(versions);
-      for (const std::string& version : versions) {
-        const std::string helpDirKey = libraryKey + "\\" + version + "\\HELPDIR";
-        const std::string location = RootKeyAbbreviation(rootKey) + helpDirKey;
-        ShowScanning(scanRow, location);
-        // A HELPDIR with subkeys or named values is not examined.
-        if (registry.Open(helpDirKey, false) && IsLeafKeyEmpty(rootKey, helpDirKey)) {
-          const std::string folder = registry.ReadText("");
-          if (folder.empty() || !PathExists(folder, false))
-            Report(scanRow, location, folder, "Missing Help Folder", kPriorityLow);
-        }
-        if (StopAfterItem()) return;
-      }
+  registry.SubkeyNames(versions);
+  for (const std::string& version : versions) {
+    const std::string helpDirKey = libraryKey + "\\" + version + "\\HELPDIR";
+    const std::string location = RootKeyAbbreviation(library.root) + helpDirKey;
+    ShowScanning(library.scanRow, location);
+    // A HELPDIR with subkeys or named values is not examined.
+    if (registry.Open(helpDirKey, false) && IsLeafKeyEmpty(library.root, helpDirKey)) {
+      const std::string folder = registry.ReadText("");
+      if (folder.empty() || !PathExists(folder, false))
+        Report(library.scanRow, location, folder, "Missing Help Folder", kPriorityLow);
     }
-    if (StopAfterItem()) return;
+    if (StopAfterItem()) return ItemEnd::Stop;
   }
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

@@ -5,19 +5,19 @@
 // repair deletes the help file's value or the HELPDIR key.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineHelpPath : public TRoutine {
+class TRoutineHelpPath : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
 
  private:
-  void ScanHelpList(ListItem& scanRow, const std::string& keyPath);
-  void ScanTypeLibHelpDirs(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckHelpFile(const WalkItem& helpFile);
+  ItemEnd CheckTypeLibHelpDirs(const WalkItem& library);
 };
 
 }  // namespace qv

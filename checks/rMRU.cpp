@@ -1,9 +1,7 @@
 #include "checks/rMRU.h"
 
-#include <stdexcept>
-#include <vector>
+#include <string_view>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 
@@ -14,7 +12,9 @@ constexpr const char* kRunMruKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 // The order value of the history, not an entry.
 constexpr const char* kMruListValue = "MRUList";
 // Findings carry this text rather than the category name.
-constexpr const char* kFindingCategory = "Most Recently Used List";
+constexpr std::string_view kFindingCategory = "Most Recently Used List";
+
+constexpr WalkOptions kHistoryWalk{.items = WalkItems::Values};
 
 // The extension of a path: from its last "." after the last "\" or ":".
 std::string FileExtension(const std::string& path) {
@@ -43,29 +43,17 @@ std::string TRoutineMRU::Description() const {
 }
 
 void TRoutineMRU::Scan(ListItem& scanRow) {
-  const RootKey root = RootKey::CurrentUser;
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(root, kRunMruKey))) return;
-  RegistryAccessor registry(FullAccess);
-  registry.SetRoot(root);
-  if (!registry.Open(kRunMruKey, false)) return;
-  std::vector<std::string> entries;
-  registry.ValueNames(entries);
-  for (const std::string& entry : entries) {
-    if (entry == kMruListValue) continue;
-    const std::string location = ItemLocation(root, kRunMruKey, entry);
-    ShowScanning(scanRow, location);
-    const std::string program = ProgramOfEntry(registry.ReadText(entry));
-    if (!program.empty() && !PathExists(program, false)) {
-      if (Form == nullptr) throw std::logic_error(CategoryName() + ": a finding without a form");
-      Form->AddFinding(kFindingCategory, location, program, "Invalid path",
-                       std::string(kPriorityMedium), ErrorCount, scanRow);
-    }
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
-  }
+  WalkStartKey(scanRow, RootKey::CurrentUser, kRunMruKey, kHistoryWalk,
+               [this](const WalkItem& item) { return CheckHistoryEntry(item); });
+}
+
+ItemEnd TRoutineMRU::CheckHistoryEntry(const WalkItem& entry) {
+  if (entry.name == kMruListValue) return ItemEnd::Skip;
+  const std::string location = entry.ShowScanning();
+  const std::string program = ProgramOfEntry(entry.registry.ReadText(entry.name));
+  if (!program.empty() && !PathExists(program, false))
+    Report(entry.scanRow, kFindingCategory, location, program, "Invalid path", kPriorityMedium);
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

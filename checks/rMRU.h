@@ -4,15 +4,18 @@
 // the base repair deletes the entry's value (the order value stays).
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineMRU : public TRoutine {
+class TRoutineMRU : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
+
+ private:
+  ItemEnd CheckHistoryEntry(const WalkItem& entry);
 };
 
 }  // namespace qv

@@ -2,11 +2,11 @@
 // MUI cache: value names of the current user's MUI cache whose file is gone.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineMUI : public TRoutine {
+class TRoutineMUI : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -17,7 +17,7 @@ class TRoutineMUI : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  void ScanMuiCacheKey(ListItem& scanRow, const std::string& keyPath);
+  ItemEnd CheckCachedFile(const WalkItem& item);
 };
 
 }  // namespace qv

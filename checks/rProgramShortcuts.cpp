@@ -8,7 +8,6 @@
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 #include "settings/SettingsKeys.h"
-#include "ui/Application.h"
 #include "ui/ListView.h"
 
 namespace qv {
@@ -32,11 +31,6 @@ std::string TrimBlanksAndControls(const std::string& text) {
 
 // Web addresses are never tested as paths.
 bool IsUrl(const std::string& target) { return target.find("://") != std::string::npos; }
-
-// The walk pumps after every entry without looking at the stop flag.
-void PumpMessages() {
-  if (Application* application = Application::CurrentOrNull()) application->ProcessMessages();
-}
 
 }  // namespace
 
@@ -72,9 +66,10 @@ void TRoutineProgramShortcuts::ScanShortcutFolder(ListItem& scanRow, const std::
     if (entry.isDirectory) {
       ScanShortcutFolder(scanRow, path);
     } else if (CheckShortcutFile(scanRow, path) && StopRequested()) {
-      scanRow.SetSubItem(kStatusSubItem, std::string(kStatusIgnored));
+      MarkIgnored(scanRow);
       return;
     }
+    // After every entry, without looking at the stop flag.
     PumpMessages();
   }
 }
@@ -86,10 +81,6 @@ bool TRoutineProgramShortcuts::CheckShortcutFile(ListItem& scanRow, const std::s
   if (!target.empty() && !IsUrl(target) && !PathExists(target, false))
     Report(scanRow, path, target, kInvalidPath, kPriorityMedium);
   return true;
-}
-
-bool TRoutineProgramShortcuts::StopRequested() const {
-  return Form != nullptr && Form->StopRequested;
 }
 
 void TRoutineProgramShortcuts::Fix(ListItem& findingRow, const std::string& /*location*/,

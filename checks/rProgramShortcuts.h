@@ -5,11 +5,11 @@
 // to the Recycle Bin.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineProgramShortcuts : public TRoutine {
+class TRoutineProgramShortcuts : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -30,7 +30,6 @@ class TRoutineProgramShortcuts : public TRoutine {
   void ScanShortcutFolder(ListItem& scanRow, const std::string& folder);
   // Tests one file; false when it is not a shortcut.
   bool CheckShortcutFile(ListItem& scanRow, const std::string& path);
-  bool StopRequested() const;
 };
 
 }  // namespace qv

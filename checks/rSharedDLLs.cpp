@@ -2,12 +2,10 @@
 
 #include <array>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 namespace {
@@ -16,6 +14,8 @@ constexpr std::array<std::string_view, 2> kSharedDllsKeys = {
     "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls",
     "\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDlls",
 };
+
+constexpr WalkOptions kSharedDllsWalk{.items = WalkItems::Values, .marksStop = false};
 
 struct ValuePlace {
   std::string keyPath;
@@ -48,28 +48,16 @@ std::string TRoutineSharedDLLs::Description() const {
 
 void TRoutineSharedDLLs::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  // The second key is walked even after a stop in the first; its guard then
-  // marks the row.
-  for (std::string_view key : kSharedDllsKeys)
-    ScanKey(scanRow, RootKey::LocalMachine, std::string(key));
+  WalkStartKeys(scanRow, RootKey::LocalMachine, kSharedDllsKeys, kSharedDllsWalk,
+                [this](const WalkItem& item) { return CheckSharedFile(item); });
 }
 
-void TRoutineSharedDLLs::ScanKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath))) return;
-  RegistryAccessor registry(FullAccess);
-  registry.SetRoot(rootKey);
-  if (!registry.Open(keyPath, false)) return;
-  std::vector<std::string> names;
-  registry.ValueNames(names);
-  for (const std::string& name : names) {
-    const std::string location = ItemLocation(rootKey, keyPath, name);
-    ShowScanning(scanRow, location);
-    // The unnamed value has no file to test; the data is never read.
-    if (!name.empty() && !PathExists(name, false))
-      Report(scanRow, location, CommandLineToFilePath(name), "Missing File", kPriorityHigh);
-    if (StopAfterItem()) return;
-  }
+ItemEnd TRoutineSharedDLLs::CheckSharedFile(const WalkItem& item) {
+  const std::string location = item.ShowScanning();
+  // The unnamed value has no file to test; the data is never read.
+  if (!item.name.empty() && !PathExists(item.name, false))
+    Report(item.scanRow, location, CommandLineToFilePath(item.name), "Missing File", kPriorityHigh);
+  return ItemEnd::Next;
 }
 
 void TRoutineSharedDLLs::Fix(ListItem& /*findingRow*/, const std::string& location,

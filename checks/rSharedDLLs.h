@@ -4,11 +4,11 @@
 // deletes the value.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineSharedDLLs : public TRoutine {
+class TRoutineSharedDLLs : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -19,7 +19,7 @@ class TRoutineSharedDLLs : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  void ScanKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckSharedFile(const WalkItem& item);
 };
 
 }  // namespace qv

@@ -1,9 +1,8 @@
 #include "checks/rSharedFolders.h"
 
+#include <span>
 #include <string_view>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "platform/registry/uRegistry.h"
@@ -21,7 +20,10 @@ constexpr std::string_view kWindowsNtShareKeys[] = {
     "\\SYSTEM\\ControlSet002\\Services\\lanmanserver\\Shares",
 };
 
-bool IsWindows9x(int versionCode) { return versionCode >= 1 && versionCode <= 3; }
+constexpr WalkOptions kSharesWalk{.items = WalkItems::Values,
+                                  .access = ReadAccess,
+                                  .marksStop = false,
+                                  .stopBeforeItem = true};
 
 // The name as a path: "X:" is drive X's current folder, anything else is
 // relative to the program's current folder.
@@ -39,35 +41,19 @@ std::string TRoutineSharedFolders::Description() const {
 
 void TRoutineSharedFolders::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  RefreshVersionInfo();
-  // A later key is walked even after a stop in an earlier one; its guard
-  // then marks the row.
-  if (IsWindows9x(WindowsVersionCode())) {
-    for (std::string_view key : kWindows9xShareKeys) ScanKey(scanRow, std::string(key));
-  } else {
-    for (std::string_view key : kWindowsNtShareKeys) ScanKey(scanRow, std::string(key));
-  }
+  using Keys = std::span<const std::string_view>;
+  const Keys keys = IsWindows9x() ? Keys(kWindows9xShareKeys) : Keys(kWindowsNtShareKeys);
+  WalkStartKeys(scanRow, RootKey::LocalMachine, keys, kSharesWalk,
+                [this](const WalkItem& item) { return CheckShare(item); });
 }
 
-void TRoutineSharedFolders::ScanKey(ListItem& scanRow, const std::string& keyPath) {
-  const RootKey root = RootKey::LocalMachine;
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(root, keyPath))) return;
-  RegistryAccessor registry(ReadAccess);
-  registry.SetRoot(root);
-  if (!registry.Open(keyPath, false)) return;
-  std::vector<std::string> shares;
-  registry.ValueNames(shares);
-  for (const std::string& share : shares) {
-    if (StopRequestedFor(*this)) return;
-    const std::string location = ItemLocation(root, keyPath, share);
-    ShowScanning(scanRow, location);
-    // Only names of two characters (as Windows counts them) are tested; the
-    // data is never read.
-    if (WindowsLength(share) == 2 && !NamesExistingFolder(share))
-      Report(scanRow, location, share, "Folder not existed", kPriorityHigh);
-    if (StopAfterItem()) return;
-  }
+ItemEnd TRoutineSharedFolders::CheckShare(const WalkItem& share) {
+  const std::string location = share.ShowScanning();
+  // Only names of two characters (as Windows counts them) are tested; the
+  // data is never read.
+  if (WindowsLength(share.name) == 2 && !NamesExistingFolder(share.name))
+    Report(share.scanRow, location, share.name, "Folder not existed", kPriorityHigh);
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

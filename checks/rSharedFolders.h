@@ -4,18 +4,18 @@
 // when no such folder exists; the base repair deletes the value.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineSharedFolders : public TRoutine {
+class TRoutineSharedFolders : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
 
  private:
-  void ScanKey(ListItem& scanRow, const std::string& keyPath);
+  ItemEnd CheckShare(const WalkItem& share);
 };
 
 }  // namespace qv

@@ -1,8 +1,5 @@
 #include "checks/rShellExtensions.h"
 
-#include <vector>
-
-#include "checks/CheckSteps.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "platform/registry/uRegistry.h"
@@ -12,6 +9,8 @@ namespace qv {
 namespace {
 
 constexpr const char* kApprovedKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
+
+constexpr WalkOptions kApprovedWalk{.items = WalkItems::Values};
 
 // The routine's own test, not PathExists: the text as stored (no environment
 // expansion, no WOW64 variants), then the file CommandLineToFilePath cuts
@@ -32,29 +31,24 @@ std::string TRoutineShellExtensions::Description() const {
 }
 
 void TRoutineShellExtensions::Scan(ListItem& scanRow) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(RootKey::LocalMachine, kApprovedKey))) return;
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(RootKey::LocalMachine);
-  if (!accessor.Open(kApprovedKey, false)) return;
-  std::vector<std::string> classIds;
-  accessor.ValueNames(classIds);
-  accessor.Close();
-  accessor.SetRoot(RootKey::ClassesRoot);
-  for (const std::string& classId : classIds) {
-    // A class without a server registration is passed over without a stop
-    // test or pump.
-    if (!accessor.Open("\\CLSID\\" + classId + "\\InprocServer32", false)) continue;
-    // Raises for a default value that is not text, ending the scan.
-    const std::string serverPath = accessor.ReadText("");
-    const std::string location = ItemLocation(RootKey::LocalMachine, kApprovedKey, classId);
-    ShowScanning(scanRow, location);
-    if (!ServerFileIsPresent(serverPath)) Report(scanRow, location, serverPath, "Invalid key", kPriorityHigh);
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
-  }
+  WalkStartKey(scanRow, RootKey::LocalMachine, kApprovedKey, kApprovedWalk,
+               [this](const WalkItem& item) { return CheckApproval(item); });
+}
+
+ItemEnd TRoutineShellExtensions::CheckApproval(const WalkItem& approval) {
+  // The class registrations are read on the walk's accessor, turned to the
+  // classes root.
+  RegistryAccessor& registry = approval.registry;
+  registry.SetRoot(RootKey::ClassesRoot);
+  // A class without a server registration is passed over without a stop
+  // test or pump.
+  if (!registry.Open("\\CLSID\\" + approval.name + "\\InprocServer32", false)) return ItemEnd::Skip;
+  // Raises for a default value that is not text, ending the scan.
+  const std::string serverPath = registry.ReadText("");
+  const std::string location = approval.ShowScanning();
+  if (!ServerFileIsPresent(serverPath))
+    Report(approval.scanRow, location, serverPath, "Invalid key", kPriorityHigh);
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

@@ -3,15 +3,18 @@
 // gone.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineShellExtensions : public TRoutine {
+class TRoutineShellExtensions : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
+
+ private:
+  ItemEnd CheckApproval(const WalkItem& approval);
 };
 
 }  // namespace qv

@@ -1,9 +1,7 @@
 #include "checks/rSoftware.h"
 
 #include <utility>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "ui/ListView.h"
 
@@ -11,6 +9,9 @@ namespace qv {
 namespace {
 
 constexpr const char* kEmptyKeyCause = "Empty key";
+
+constexpr WalkOptions kSoftwareWalk{
+    .items = WalkItems::Subkeys, .guarded = false, .afterItem = AfterItem::Nothing};
 
 }  // namespace
 
@@ -26,22 +27,17 @@ void TRoutineSoftware::Scan(ListItem& scanRow) {
       {RootKey::CurrentUser, "\\Software"},
       {RootKey::CurrentUser, "\\Software\\Wow6432Node"},
   };
-  for (const auto& [rootKey, keyPath] : softwareKeys) ScanSoftwareKey(scanRow, rootKey, keyPath);
+  for (const auto& [rootKey, keyPath] : softwareKeys)
+    WalkStartKey(scanRow, rootKey, keyPath, kSoftwareWalk,
+                 [this](const WalkItem& item) { return CheckVendorKey(item); });
 }
 
-void TRoutineSoftware::ScanSoftwareKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(rootKey);
-  if (!accessor.Open(keyPath, false)) return;
-  std::vector<std::string> candidates;
-  accessor.SubkeyNames(candidates);
-  for (const std::string& candidate : candidates) {
-    const std::string location = ItemLocation(rootKey, keyPath, candidate);
-    ShowScanning(scanRow, location);
-    // A tree with a key that cannot be read counts as holding data.
-    if (IsKeyTreeEmpty(rootKey, keyPath + "\\" + candidate))
-      Report(scanRow, location, "", kEmptyKeyCause, kPriorityHigh);
-  }
+ItemEnd TRoutineSoftware::CheckVendorKey(const WalkItem& vendor) {
+  const std::string location = vendor.ShowScanning();
+  // A tree with a key that cannot be read counts as holding data.
+  if (IsKeyTreeEmpty(vendor.root, vendor.Key()))
+    Report(vendor.scanRow, location, "", kEmptyKeyCause, kPriorityHigh);
+  return ItemEnd::Next;
 }
 
 void TRoutineSoftware::Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,

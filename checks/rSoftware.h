@@ -2,11 +2,11 @@
 // Obsolete Software: top-level software keys whose whole tree holds no data.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineSoftware : public TRoutine {
+class TRoutineSoftware : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -20,7 +20,7 @@ class TRoutineSoftware : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  void ScanSoftwareKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckVendorKey(const WalkItem& vendor);
 };
 
 }  // namespace qv

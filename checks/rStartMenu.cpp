@@ -2,9 +2,7 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 
 namespace qv {
@@ -17,6 +15,8 @@ constexpr std::array<std::string_view, 4> kMenuOrderKeys = {
     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MenuOrder\\Start Menu\\Programs",
 };
 
+constexpr WalkOptions kMenuOrderWalk{.items = WalkItems::Subkeys};
+
 }  // namespace
 
 std::string TRoutineStartMenu::CategoryName() const { return "Obsolete Start Menu"; }
@@ -26,28 +26,17 @@ std::string TRoutineStartMenu::Description() const {
 }
 
 void TRoutineStartMenu::Scan(ListItem& scanRow) {
-  for (std::string_view key : kMenuOrderKeys) ScanMenuOrderKey(scanRow, std::string(key));
+  WalkStartKeys(scanRow, RootKey::CurrentUser, kMenuOrderKeys, kMenuOrderWalk,
+                [this](const WalkItem& item) { return CheckMenuEntry(item); });
 }
 
-void TRoutineStartMenu::ScanMenuOrderKey(ListItem& scanRow, const std::string& keyPath) {
-  if (StopBeforeStartKey(scanRow)) return;
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(RootKey::CurrentUser, keyPath))) return;
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(RootKey::CurrentUser);
-  if (!accessor.Open(keyPath, false)) return;
-  std::vector<std::string> entries;
-  accessor.SubkeyNames(entries);
-  for (const std::string& entry : entries) {
-    const bool opened = accessor.Open(keyPath + "\\" + entry, false);
-    const std::string location = ItemLocation(RootKey::CurrentUser, keyPath, entry);
-    ShowScanning(scanRow, location);
-    // Only subkeys count; values in the entry do not.
-    if (opened && accessor.SubkeyCount() == 0) Report(scanRow, location, entry, "Invalid key", kPriorityLow);
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
-  }
+ItemEnd TRoutineStartMenu::CheckMenuEntry(const WalkItem& entry) {
+  const bool opened = entry.registry.Open(entry.Key(), false);
+  const std::string location = entry.ShowScanning();
+  // Only subkeys count; values in the entry do not.
+  if (opened && entry.registry.SubkeyCount() == 0)
+    Report(entry.scanRow, location, entry.name, "Invalid key", kPriorityLow);
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

@@ -3,20 +3,18 @@
 // have no subkeys of their own.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineStartMenu : public TRoutine {
+class TRoutineStartMenu : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
 
  private:
-  // One menu-order key of the current user; a stop or an ignored key ends
-  // this key only.
-  void ScanMenuOrderKey(ListItem& scanRow, const std::string& keyPath);
+  ItemEnd CheckMenuEntry(const WalkItem& entry);
 };
 
 }  // namespace qv

@@ -1,8 +1,5 @@
 #include "checks/rStartupPrograms.h"
 
-#include <vector>
-
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 #include "ui/ListView.h"
@@ -12,6 +9,10 @@ namespace {
 
 constexpr const char* kRunKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kRunKey32 = "\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Both keys share one guard, tested before the first: a stop in the native
+// key still lets the 32-bit key test its first value.
+constexpr WalkOptions kRunWalk{.items = WalkItems::Values, .guarded = false};
 
 }  // namespace
 
@@ -23,37 +24,27 @@ std::string TRoutineStartupPrograms::Description() const {
 
 void TRoutineStartupPrograms::Scan(ListItem& scanRow) {
   ErrorCount = 0;
+  const RootKey root = RootKey::LocalMachine;
   if (StopBeforeStartKey(scanRow)) return;
   // The native Run key's entry stands for both keys.
-  if (SkipIgnoredStartKey(scanRow, StartKeyText(RootKey::LocalMachine, kRunKey))) return;
-  ScanRunKey(scanRow, RootKey::LocalMachine, kRunKey);
-  ScanRunKey(scanRow, RootKey::LocalMachine, kRunKey32);
+  if (SkipIgnoredStartKey(scanRow, root, kRunKey)) return;
+  for (const char* key : {kRunKey, kRunKey32}) {
+    ShowScanning(scanRow, RootKeyAbbreviation(root) + key);
+    const WalkEnd end = WalkStartKey(scanRow, root, key, kRunWalk,
+                                     [this](const WalkItem& item) { return CheckRunValue(item); });
+    if (end == WalkEnd::NotOpened) scanRow.SetSubItem(kStatusSubItem, std::string(kStatusDone));
+  }
 }
 
-void TRoutineStartupPrograms::ScanRunKey(ListItem& scanRow, RootKey rootKey,
-                                         const std::string& keyPath) {
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(rootKey);
-  const std::string keyLocation = RootKeyAbbreviation(rootKey) + keyPath;
-  ShowScanning(scanRow, keyLocation);
-  if (!accessor.Open(keyPath, false)) {
-    scanRow.SetSubItem(kStatusSubItem, std::string(kStatusDone));
-    return;
+ItemEnd TRoutineStartupPrograms::CheckRunValue(const WalkItem& item) {
+  // Raises for a number or binary Run value: that ends the category's scan.
+  const std::string commandLine = item.registry.ReadText(item.name);
+  const std::string location = item.ShowScanning();
+  if (!commandLine.empty() && !PathExists(commandLine, false)) {
+    Report(item.scanRow, location, CommandLineToFilePath(commandLine), "Invalid path",
+           kPriorityHigh);
   }
-  std::vector<std::string> names;
-  accessor.ValueNames(names);
-  for (const std::string& name : names) {
-    // Raises for a number or binary Run value: that ends the category's scan.
-    const std::string commandLine = accessor.ReadText(name);
-    const std::string location = ItemLocation(rootKey, keyPath, name);
-    ShowScanning(scanRow, location);
-    if (!commandLine.empty() && !PathExists(commandLine, false))
-      Report(scanRow, location, CommandLineToFilePath(commandLine), "Invalid path", kPriorityHigh);
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
-  }
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

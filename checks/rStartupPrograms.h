@@ -2,18 +2,18 @@
 // Startup Programs: Run values of the machine whose program file is gone.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineStartupPrograms : public TRoutine {
+class TRoutineStartupPrograms : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
   void Scan(ListItem& scanRow) override;
 
  private:
-  void ScanRunKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckRunValue(const WalkItem& item);
 };
 
 }  // namespace qv

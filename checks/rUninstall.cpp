@@ -2,12 +2,10 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
-#include "ui/ListView.h"
 
 namespace qv {
 namespace {
@@ -16,12 +14,16 @@ constexpr std::string_view kInstallerFolders =
     "\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
 constexpr std::string_view kInstallerFolders32 =
     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
+constexpr std::string_view kInstallerFolderKeys[] = {kInstallerFolders, kInstallerFolders32};
 constexpr std::string_view kUninstall = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr std::string_view kUninstall32 =
     "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
+constexpr WalkOptions kInstallerFoldersWalk{.items = WalkItems::Values};
+constexpr WalkOptions kUninstallWalk{.items = WalkItems::Subkeys};
+
 // Installer-folder findings carry this category text, not the routine's name.
-constexpr const char* kInstallerCategory = "Uninstall";
+constexpr std::string_view kInstallerCategory = "Uninstall";
 constexpr const char* kUninstallString = "UninstallString";
 constexpr const char* kSystemComponent = "SystemComponent";
 // Checked in every entry, system components included, in this order.
@@ -50,59 +52,33 @@ std::string TRoutineUninstall::Description() const {
 }
 
 void TRoutineUninstall::Scan(ListItem& scanRow) {
-  ScanInstallerFolders(scanRow, RootKey::LocalMachine, std::string(kInstallerFolders));
-  ScanInstallerFolders(scanRow, RootKey::LocalMachine, std::string(kInstallerFolders32));
-  ScanUninstallKey(scanRow, RootKey::LocalMachine, std::string(kUninstall));
-  ScanUninstallKey(scanRow, RootKey::LocalMachine, std::string(kUninstall32));
-  ScanUninstallKey(scanRow, RootKey::CurrentUser, std::string(kUninstall));
+  WalkStartKeys(scanRow, RootKey::LocalMachine, kInstallerFolderKeys, kInstallerFoldersWalk,
+                [this](const WalkItem& item) { return CheckInstallerFolder(item); });
+  const std::pair<RootKey, std::string_view> uninstallKeys[] = {
+      {RootKey::LocalMachine, kUninstall},
+      {RootKey::LocalMachine, kUninstall32},
+      {RootKey::CurrentUser, kUninstall},
+  };
+  for (const auto& [root, key] : uninstallKeys)
+    WalkStartKey(scanRow, root, key, kUninstallWalk,
+                 [this](const WalkItem& item) { return CheckUninstallEntry(item); });
 }
 
-bool TRoutineUninstall::MayWalk(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) const {
-  if (StopBeforeStartKey(scanRow)) return false;
-  return !SkipIgnoredStartKey(scanRow, StartKeyText(rootKey, keyPath));
-}
-
-void TRoutineUninstall::ScanInstallerFolders(ListItem& scanRow, RootKey rootKey,
-                                             const std::string& keyPath) {
-  if (!MayWalk(scanRow, rootKey, keyPath)) return;
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(rootKey);
-  if (!accessor.Open(keyPath, false)) return;
-  std::vector<std::string> folders;
-  accessor.ValueNames(folders);
-  for (const std::string& folder : folders) {
-    const std::string location = ItemLocation(rootKey, keyPath, folder);
-    ShowScanning(scanRow, location);
-    if (!folder.empty() && !PathExists(folder, false)) {
-      Form->AddFinding(kInstallerCategory, location, folder, "Invalid path",
-                       std::string(kPriorityHigh), ErrorCount, scanRow);
-    }
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
+ItemEnd TRoutineUninstall::CheckInstallerFolder(const WalkItem& folder) {
+  const std::string location = folder.ShowScanning();
+  if (!folder.name.empty() && !PathExists(folder.name, false)) {
+    Report(folder.scanRow, kInstallerCategory, location, folder.name, "Invalid path",
+           kPriorityHigh);
   }
+  return ItemEnd::Next;
 }
 
-void TRoutineUninstall::ScanUninstallKey(ListItem& scanRow, RootKey rootKey,
-                                         const std::string& keyPath) {
-  if (!MayWalk(scanRow, rootKey, keyPath)) return;
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(rootKey);
-  if (!accessor.Open(keyPath, false)) return;
-  std::vector<std::string> entries;
-  accessor.SubkeyNames(entries);
-  for (const std::string& entry : entries) {
-    const std::string entryLocation = ItemLocation(rootKey, keyPath, entry);
-    ShowScanning(scanRow, entryLocation);
-    // An entry that does not open is passed over without a stop test or pump.
-    if (!accessor.Open(keyPath + "\\" + entry, false)) continue;
-    ScanUninstallEntry(scanRow, accessor, entryLocation);
-    if (StopAfterItem()) {
-      MarkIgnored(scanRow);
-      return;
-    }
-  }
+ItemEnd TRoutineUninstall::CheckUninstallEntry(const WalkItem& entry) {
+  const std::string entryLocation = entry.ShowScanning();
+  // An entry that does not open is passed over without a stop test or pump.
+  if (!entry.registry.Open(entry.Key(), false)) return ItemEnd::Skip;
+  ScanUninstallEntry(entry.scanRow, entry.registry, entryLocation);
+  return ItemEnd::Next;
 }
 
 void TRoutineUninstall::ScanUninstallEntry(ListItem& scanRow, RegistryAccessor& entry,

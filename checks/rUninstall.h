@@ -3,13 +3,11 @@
 // that name files or folders which are gone.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class RegistryAccessor;
-
-class TRoutineUninstall : public TRoutine {
+class TRoutineUninstall : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -20,10 +18,8 @@ class TRoutineUninstall : public TRoutine {
            const std::string& keyPath, const std::string& name) override;
 
  private:
-  // The guard every walk starts with; false when the walk is to be skipped.
-  bool MayWalk(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) const;
-  void ScanInstallerFolders(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
-  void ScanUninstallKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckInstallerFolder(const WalkItem& folder);
+  ItemEnd CheckUninstallEntry(const WalkItem& entry);
   void ScanUninstallEntry(ListItem& scanRow, RegistryAccessor& entry, const std::string& entryLocation);
 };
 

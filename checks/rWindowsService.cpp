@@ -2,9 +2,7 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
-#include "checks/CheckSteps.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
 
@@ -22,6 +20,9 @@ constexpr std::array<std::string_view, 3> kServicesKeys = {
 constexpr std::int32_t kOwnProcess = 16;
 constexpr std::int32_t kShareProcess = 32;
 
+constexpr WalkOptions kServicesWalk{
+    .items = WalkItems::Subkeys, .guarded = false, .afterItem = AfterItem::Nothing};
+
 }  // namespace
 
 std::string TRoutineWindowsService::CategoryName() const { return "Windows Services"; }
@@ -30,27 +31,21 @@ std::string TRoutineWindowsService::Description() const { return "Checks for inv
 
 void TRoutineWindowsService::Scan(ListItem& scanRow) {
   ErrorCount = 0;
-  for (std::string_view key : kServicesKeys) ScanServicesKey(scanRow, RootKey::LocalMachine, std::string(key));
+  WalkStartKeys(scanRow, RootKey::LocalMachine, kServicesKeys, kServicesWalk,
+                [this](const WalkItem& item) { return CheckService(item); });
 }
 
-void TRoutineWindowsService::ScanServicesKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath) {
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(rootKey);
-  if (!accessor.Open(keyPath, false)) return;
-  std::vector<std::string> services;
-  accessor.SubkeyNames(services);
-  for (const std::string& service : services) {
-    const std::string location = ItemLocation(rootKey, keyPath, service);
-    ShowScanning(scanRow, location);
-    if (!accessor.Open(keyPath + "\\" + service, false)) continue;
-    if (!accessor.HasValue("Type")) continue;
-    // Both are read before the type is looked at: a Type that is no DWORD,
-    // or an ImagePath that is no text, raises and ends the scan.
-    const std::int32_t type = accessor.ReadNumber("Type");
-    const std::string imagePath = accessor.ReadText("ImagePath");
-    if ((type == kOwnProcess || type == kShareProcess) && !PathExists(imagePath, false))
-      Report(scanRow, location, imagePath, "Invalid path", kPriorityHigh);
-  }
+ItemEnd TRoutineWindowsService::CheckService(const WalkItem& service) {
+  const std::string location = service.ShowScanning();
+  RegistryAccessor& registry = service.registry;
+  if (!registry.Open(service.Key(), false) || !registry.HasValue("Type")) return ItemEnd::Skip;
+  // Both are read before the type is looked at: a Type that is no DWORD, or
+  // an ImagePath that is no text, raises and ends the scan.
+  const std::int32_t type = registry.ReadNumber("Type");
+  const std::string imagePath = registry.ReadText("ImagePath");
+  if ((type == kOwnProcess || type == kShareProcess) && !PathExists(imagePath, false))
+    Report(service.scanRow, location, imagePath, "Invalid path", kPriorityHigh);
+  return ItemEnd::Next;
 }
 
 }  // namespace qv

@@ -2,11 +2,11 @@
 // Windows Services: Win32 services of each control set whose program is gone.
 #include <string>
 
-#include "scan/Routines.h"
+#include "scan/RoutineToolkit.h"
 
 namespace qv {
 
-class TRoutineWindowsService : public TRoutine {
+class TRoutineWindowsService : public TCheckRoutine {
  public:
   std::string CategoryName() const override;
   std::string Description() const override;
@@ -15,7 +15,7 @@ class TRoutineWindowsService : public TRoutine {
   void Scan(ListItem& scanRow) override;
 
  private:
-  void ScanServicesKey(ListItem& scanRow, RootKey rootKey, const std::string& keyPath);
+  ItemEnd CheckService(const WalkItem& service);
 };
 
 }  // namespace qv

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include <stdexcept>
-
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
-#include "scan/IgnoreList.h"
-#include "ui/Application.h"
 #include "ui/ListView.h"
 
 namespace qv {
@@ -51,35 +47,6 @@ TRoutine* FindRoutineByName(std::string_view name) {
     if (SameTextAsciiCase(routine->CategoryName(), name)) return routine;
   }
   return nullptr;
-}
-
-bool TRoutine::StopBeforeStartKey(ListItem& scanRow) const {
-  if (Form == nullptr || !Form->StopRequested) return false;
-  scanRow.SetSubItem(kStatusSubItem, std::string(kStatusIgnored));
-  return true;
-}
-
-bool TRoutine::SkipIgnoredStartKey(ListItem& scanRow, std::string_view location) const {
-  if (!IsIgnored(location)) return false;
-  scanRow.SetSubItem(kStatusSubItem, std::string(kStatusIgnored));
-  return true;
-}
-
-void TRoutine::ShowScanning(ListItem& scanRow, const std::string& location) {
-  scanRow.SetSubItem(kScanningSubItem, location);
-}
-
-void TRoutine::Report(ListItem& scanRow, const std::string& location, const std::string& value,
-                      const std::string& cause, std::string_view priority) {
-  if (Form == nullptr) throw std::logic_error(CategoryName() + ": a finding without a form");
-  Form->AddFinding(CategoryName(), location, value, cause, std::string(priority), ErrorCount, scanRow);
-}
-
-bool TRoutine::StopAfterItem() const {
-  if (Form != nullptr && Form->StopRequested) return true;
-  // Lets the window repaint and the Stop button be pressed mid-scan.
-  if (Application* application = Application::CurrentOrNull()) application->ProcessMessages();
-  return false;
 }
 
 void RecordFinding(ListView& findings, const std::string& category, const std::string& location,

@@ -38,7 +38,8 @@ inline constexpr std::string_view kPriorityLow = "Low";
 
 // One category of registry problem: scans its part of the registry, reports
 // what it finds to its Form and repairs what it reported. Routines live for
-// the whole process.
+// the whole process. The routines are written with the toolkit of
+// scan/RoutineToolkit.h.
 class TRoutine {
  public:
   TRoutine() = default;
@@ -57,51 +58,9 @@ class TRoutine {
   virtual void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
                    const std::string& keyPath, const std::string& name);
 
-  // Key tests and deletions shared by the routines (defined in KeyTests.cpp).
-  // They use no field of the routine.
-
-  // Deletes the key that a key path or a location names, with its subtree;
-  // when refused, takes ownership of the key and tries once more. The parent
-  // is created when missing. Security errors of the ownership step pass on.
-  static void DeleteKey(RootKey rootKey, std::string_view keyPathOrLocation);
-  // text is a key path, a backslash and a value name that is a drive path
-  // (...\Installer\Folders\C:\App\); deletes that value.
-  static void DeleteFileNameValue(RootKey rootKey, std::string_view text);
-  // Drops a leading root word (exact case) from the key text, then deletes
-  // the value; the key is created when missing.
-  static void DeleteValue(RootKey rootKey, std::string_view keyPathOrLocation,
-                          std::string_view valueName);
-  // True for a key that cannot be opened, or one without subkeys whose only
-  // value, if any, is an unnamed empty text. Raises RegistryError when the
-  // unnamed value holds data of a non-text kind.
-  static bool IsKeyEmpty(RootKey rootKey, std::string_view keyPath);
-  // Number of values, the unnamed one included; 0 when the key cannot be opened.
-  static int ValueCount(RootKey rootKey, std::string_view keyPath);
-  // Negation of KeyTreeHasData; keyPath begins with a backslash.
-  static bool IsKeyTreeEmpty(RootKey rootKey, std::string_view keyPath);
-
   // Set by the scan run before every scan of this routine.
   TRoutinedForm* Form = nullptr;
   std::int32_t ErrorCount = 0;
-
- protected:
-  // The scan contract, for the routines' Scan. Without a Form (a routine not
-  // started by the scan run) nothing is stopped.
-
-  // Before the first and each further start key: when a stop is requested,
-  // marks the row "Ignored" and answers true; the routine then returns.
-  bool StopBeforeStartKey(ListItem& scanRow) const;
-  // When the start key's location is on the ignore list, marks the row
-  // "Ignored" and answers true; the routine skips that key.
-  bool SkipIgnoredStartKey(ListItem& scanRow, std::string_view location) const;
-  static void ShowScanning(ListItem& scanRow, const std::string& location);
-  // Reports a finding under the routine's category name. Throws
-  // std::logic_error when the routine has no Form.
-  void Report(ListItem& scanRow, const std::string& location, const std::string& value,
-              const std::string& cause, std::string_view priority);
-  // After each item: true when a stop is requested (the routine returns);
-  // otherwise lets pending window messages run and answers false.
-  bool StopAfterItem() const;
 };
 
 // The window that receives findings: the main window derives from it.

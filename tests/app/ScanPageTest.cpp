@@ -8,6 +8,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
+#include "scan/RoutineToolkit.h"
 #include "scan/ScanText.h"
 #include "tests/support/MappedTree.h"
 #include "ui/HeadlessApplication.h"
@@ -20,7 +21,7 @@ using Names = std::vector<std::string>;
 // Reports each value of its key whose text starts with "bad"; repairs with
 // the base Fix.
 template <int N>
-class ValueRoutine : public TRoutine {
+class ValueRoutine : public TCheckRoutine {
  public:
   static constexpr const char* kNames[] = {"Shared DLLs", "COM/ActiveX", "Windows Services"};
   static constexpr const char* kKeys[] = {"\\Software\\Test\\A", "\\Software\\Test\\B",

@@ -1,9 +1,8 @@
 // Key tests and deletions on small registries built in code.
-#include "scan/KeyTests.h"
+#include "scan/RoutineToolkit.h"
 
 #include <gtest/gtest.h>
 
-#include "scan/Routines.h"
 #include "tests/scan/RegistrySandbox.h"
 
 namespace qv {
@@ -112,39 +111,39 @@ TEST_F(KeyTests, EmptinessOfEachKindOfKey) {
   };
   for (const auto& c : cases) {
     const std::string key = std::string("\\Software\\T\\") + c.key;
-    EXPECT_EQ(TRoutine::IsKeyEmpty(HKCU, key), c.keyEmpty) << c.key;
+    EXPECT_EQ(IsKeyEmpty(HKCU, key), c.keyEmpty) << c.key;
     EXPECT_EQ(IsLeafKeyEmpty(HKCU, key), c.leafEmpty) << c.key;
-    EXPECT_EQ(TRoutine::IsKeyTreeEmpty(HKCU, key), c.treeEmpty) << c.key;
+    EXPECT_EQ(IsKeyTreeEmpty(HKCU, key), c.treeEmpty) << c.key;
   }
 }
 
 TEST_F(KeyTests, IsKeyEmptyRaisesForNonTextUnnamedData) {
   registry_.Set(HKCU, "\\Software\\T", "", Dword(0));
   try {
-    TRoutine::IsKeyEmpty(HKCU, "\\Software\\T");
+    IsKeyEmpty(HKCU, "\\Software\\T");
     FAIL() << "no error";
   } catch (const RegistryError& e) {
     EXPECT_STREQ(e.what(), "Invalid data type for ''");
   }
   EXPECT_TRUE(IsLeafKeyEmpty(HKCU, "\\Software\\T")) << "the leaf test does not read it";
-  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\T")) << "a DWORD 0 is data";
+  EXPECT_FALSE(IsKeyTreeEmpty(HKCU, "\\Software\\T")) << "a DWORD 0 is data";
 }
 
 TEST_F(KeyTests, UnreadableKeyIsNeverAnEmptyTree) {
   registry_.Key(HKCU, "\\Software\\Vendor\\Product\\Locked\\Inner");
   registry_.Key(HKCU, "\\Software\\Vendor\\Product\\Open");
-  ASSERT_TRUE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor"));
+  ASSERT_TRUE(IsKeyTreeEmpty(HKCU, "\\Software\\Vendor"));
 
   registry_.RefuseOpen(HKCU, "\\Software\\Vendor\\Product\\Locked");
-  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor")) << "a key below";
-  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked")) << "the start key";
+  EXPECT_FALSE(IsKeyTreeEmpty(HKCU, "\\Software\\Vendor")) << "a key below";
+  EXPECT_FALSE(IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked")) << "the start key";
   EXPECT_FALSE(IsLeafKeyEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked"));
-  EXPECT_TRUE(TRoutine::IsKeyEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked"));
+  EXPECT_TRUE(IsKeyEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked"));
 }
 
 TEST_F(KeyTests, TreeTestAcceptsATrailingBackslash) {
   registry_.Set(HKCU, "\\Software\\Vendor\\Deep", "v", Sz(""));
-  EXPECT_FALSE(TRoutine::IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\"));
+  EXPECT_FALSE(IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\"));
 }
 
 TEST_F(KeyTests, ValueCountCountsTheUnnamedValue) {
@@ -153,9 +152,9 @@ TEST_F(KeyTests, ValueCountCountsTheUnnamedValue) {
   registry_.Set(HKCU, "\\Software\\T", "b", Dword(1));
   registry_.Key(HKCU, "\\Software\\T\\Child");
   registry_.Key(HKCU, "\\Software\\Empty");
-  EXPECT_EQ(TRoutine::ValueCount(HKCU, "\\Software\\T"), 3);
-  EXPECT_EQ(TRoutine::ValueCount(HKCU, "\\Software\\Empty"), 0);
-  EXPECT_EQ(TRoutine::ValueCount(HKCU, "\\Software\\Missing"), 0);
+  EXPECT_EQ(ValueCount(HKCU, "\\Software\\T"), 3);
+  EXPECT_EQ(ValueCount(HKCU, "\\Software\\Empty"), 0);
+  EXPECT_EQ(ValueCount(HKCU, "\\Software\\Missing"), 0);
 }
 
 TEST_F(KeyTests, DeleteKeyTakesKeyPathOrLocation) {
@@ -164,14 +163,14 @@ TEST_F(KeyTests, DeleteKeyTakesKeyPathOrLocation) {
     registry_.Key(HKCR, "\\CLSID\\{X}\\InprocServer32");
     registry_.Set(HKCR, "\\CLSID\\{X}", "", Sz("Class"));
     registry_.Key(HKCR, "\\CLSID\\{Y}");
-    TRoutine::DeleteKey(HKCR, target);
+    DeleteKey(HKCR, target);
     EXPECT_FALSE(registry_.Exists(HKCR, "\\CLSID\\{X}")) << target;
     EXPECT_EQ(registry_.SubkeyNames(HKCR, "\\CLSID"), Names{"{Y}"}) << target;
   }
 }
 
 TEST_F(KeyTests, DeleteKeyCreatesAMissingParent) {
-  TRoutine::DeleteKey(HKCU, "\\Missing\\Child");
+  DeleteKey(HKCU, "\\Missing\\Child");
   EXPECT_TRUE(registry_.Exists(HKCU, "\\Missing"));
   EXPECT_FALSE(registry_.Exists(HKCU, "\\Missing\\Child"));
 }
@@ -179,7 +178,7 @@ TEST_F(KeyTests, DeleteKeyCreatesAMissingParent) {
 TEST_F(KeyTests, DeleteKeyWithoutAKeyNameDeletesNothing) {
   registry_.Key(HKCU, "\\Software\\Kept");
   for (const char* target : {"", "\\", "\\\\\\", "HKCU\\"}) {
-    TRoutine::DeleteKey(HKCU, target);
+    DeleteKey(HKCU, target);
     EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Kept")) << "'" << target << "'";
   }
 }
@@ -190,7 +189,7 @@ TEST_F(KeyTests, DeleteKeyTakesOwnershipOfTheKeyWhenRefused) {
     registry_.Memory().SetRefusal(HKCU, "Software\\Locked",
                                   KeyRefusal{.denyDelete = true, .liftedByOwnership = true});
     const std::size_t before = registry_.Memory().OwnershipTaken().size();
-    TRoutine::DeleteKey(HKCU, target);
+    DeleteKey(HKCU, target);
     EXPECT_FALSE(registry_.Exists(HKCU, "\\Software\\Locked")) << target;
     ASSERT_EQ(registry_.Memory().OwnershipTaken().size(), before + 1) << target;
     EXPECT_EQ(registry_.Memory().OwnershipTaken().back(), "Software\\Locked") << target;
@@ -201,7 +200,7 @@ TEST_F(KeyTests, DeleteKeyTakesOwnershipOfTheKeyWhenRefused) {
 TEST_F(KeyTests, DeleteKeyRefusedForGoodIsSilent) {
   registry_.Key(HKCU, "\\Software\\Locked\\Inner");
   registry_.Memory().SetRefusal(HKCU, "Software\\Locked", KeyRefusal{.denyDelete = true});
-  TRoutine::DeleteKey(HKCU, "\\Software\\Locked");
+  DeleteKey(HKCU, "\\Software\\Locked");
   EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Locked"));
   EXPECT_TRUE(registry_.Messages().empty());
 }
@@ -210,7 +209,7 @@ TEST_F(KeyTests, DeleteKeyPassesOwnershipErrorsOn) {
   registry_.Key(HKCU, "\\Software\\Locked");
   registry_.Memory().SetRefusal(HKCU, "Software\\Locked", KeyRefusal{.denyDelete = true});
   registry_.Memory().SetOwnershipRefused(true);
-  EXPECT_THROW(TRoutine::DeleteKey(HKCU, "\\Software\\Locked"), SecurityError);
+  EXPECT_THROW(DeleteKey(HKCU, "\\Software\\Locked"), SecurityError);
 }
 
 TEST_F(KeyTests, DeleteValueDropsAnExactRootWord) {
@@ -218,16 +217,16 @@ TEST_F(KeyTests, DeleteValueDropsAnExactRootWord) {
   for (const char* target : {"HKCU\\Software\\X", "\\Software\\X"}) {
     registry_.Set(HKCU, key, "V", Sz("gone"));
     registry_.Set(HKCU, key, "W", Sz("kept"));
-    TRoutine::DeleteValue(HKCU, target, "V");
+    DeleteValue(HKCU, target, "V");
     EXPECT_EQ(registry_.ValueNames(HKCU, key), Names{"W"}) << target;
   }
 
   registry_.Set(HKCU, key, "V", Sz("kept"));
-  TRoutine::DeleteValue(HKCU, "hkcu\\Software\\X", "V");
+  DeleteValue(HKCU, "hkcu\\Software\\X", "V");
   EXPECT_EQ(registry_.ValueNames(HKCU, key), (Names{"W", "V"}));
   EXPECT_TRUE(registry_.Exists(HKCU, "\\hkcu\\Software\\X")) << "created below the root";
 
-  TRoutine::DeleteValue(HKCU, "\\Software\\Missing", "V");
+  DeleteValue(HKCU, "\\Software\\Missing", "V");
   EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Missing"));
 }
 
@@ -235,9 +234,9 @@ TEST_F(KeyTests, DeleteFileNameValueSplitsAtTheDrive) {
   const std::string folders = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
   registry_.Set(HKCU, folders, "C:\\Program Files\\App\\", Sz(""));
   registry_.Set(HKCU, folders, "D:\\Other\\", Sz(""));
-  TRoutine::DeleteFileNameValue(HKCU, folders + "\\C:\\Program Files\\App\\");
+  DeleteFileNameValue(HKCU, folders + "\\C:\\Program Files\\App\\");
   EXPECT_EQ(registry_.ValueNames(HKCU, folders), Names{"D:\\Other\\"});
-  TRoutine::DeleteFileNameValue(HKCU, folders + "\\\\D:\\Other\\");
+  DeleteFileNameValue(HKCU, folders + "\\\\D:\\Other\\");
   EXPECT_TRUE(registry_.ValueNames(HKCU, folders).empty()) << "extra backslashes before the drive";
 }
 
@@ -246,10 +245,10 @@ TEST_F(KeyTests, DeleteFileNameValueNeedsKeyPathBeforeTheDrive) {
   registry_.Set(HKCU, "\\", "C:\\x", Sz(""));
   registry_.Set(HKCU, "\\", "no drive", Sz(""));
   for (const char* text : {"C:\\x", ":\\x", "no drive", ""}) {
-    TRoutine::DeleteFileNameValue(HKCU, text);
+    DeleteFileNameValue(HKCU, text);
     EXPECT_EQ(registry_.ValueNames(HKCU, "\\"), (Names{"C:\\x", "no drive"})) << text;
   }
-  TRoutine::DeleteFileNameValue(HKCU, "\\C:\\x");
+  DeleteFileNameValue(HKCU, "\\C:\\x");
   EXPECT_EQ(registry_.ValueNames(HKCU, "\\"), Names{"no drive"}) << "one backslash of key path";
 }
 
