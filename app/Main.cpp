@@ -67,6 +67,7 @@ TMainForm::TMainForm(std::string firstParameter)
       tabAbout(&MainPage, "tabAbout"),
       trayIcon(this, "trayIcon"),
       scan(*this, tabRegScan),
+      optimize(toolOptimize),
       about(tabAbout),
       firstParameter_(std::move(firstParameter)) {
   SetClientSize(kClientWidth, kClientHeight);
@@ -126,8 +127,9 @@ void TMainForm::ResetScanState() {
 
 void TMainForm::FormCreate() {
   ResetScanState();
-  // The Optimize caption, the restore flags, the stored schedule and the
-  // backup root-key list are set up here by their pages.
+  optimize.ShowStoredState();
+  // The restore flags, the stored schedule and the backup root-key list are
+  // set up here by their pages.
   toolRegScanClick();
   SetCaption(kProductName);
   trayIcon.SetHint(kProductName);
@@ -169,7 +171,10 @@ void TMainForm::toolRegRestoreClick() {
   ShowPage(tabRestore);
 }
 
-void TMainForm::toolOptimizeClick() { SelectToolButton(3); }
+void TMainForm::toolOptimizeClick() {
+  SelectToolButton(3);
+  optimize.toolOptimizeClick();
+}
 
 void TMainForm::toolSettingsClick() { SelectToolButton(4); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scan/Routines.h"
+#include "app/OptimizePage.h"
 #include "app/ScanPage.h"
 #include "ui/Graphics.h"
 #include "ui/PageControl.h"
@@ -76,6 +77,7 @@ class TMainForm : public TRoutinedForm {
   TabSheet tabAbout;
   TrayIcon trayIcon;
   ScanPage scan;
+  OptimizePage optimize;
   AboutPage about;
 
  private:

@@ -17,6 +17,12 @@ inline constexpr std::string_view kScheduleKey = "\\Software\\Quorvane\\Schedule
 // Value of kSettingsKey (boolean).
 inline constexpr std::string_view kOptimizedValue = "Optimized";
 
+// What the performance tweaks replaced, for the roll-back: a copy of each
+// value that existed (named by its location, same type and bytes), and an
+// empty text value per location that had no value.
+inline constexpr std::string_view kRollBackKey = "\\Software\\Quorvane\\Roll-back";
+inline constexpr std::string_view kRollBackAbsentKey = "\\Software\\Quorvane\\Roll-back\\Absent";
+
 // Values of kGeneralKey.
 inline constexpr std::string_view kCreateSrpValue = "Create SRP";                     // boolean
 inline constexpr std::string_view kRemoveAutomaticallyValue = "Remove Automatically";  // boolean

@@ -244,6 +244,19 @@ void RegistryAccessor::WriteValue(std::string_view name, std::uint32_t type,
     RaiseSetFailed(name);
 }
 
+bool RegistryAccessor::ReadRaw(std::string_view name, std::uint32_t* type, std::vector<std::uint8_t>* data) {
+  std::uint32_t readType = 0;
+  std::vector<std::uint8_t> bytes;
+  if (QueryValue(name, &readType, &bytes) != reg::kSuccess) return false;
+  *type = readType;
+  *data = std::move(bytes);
+  return true;
+}
+
+void RegistryAccessor::WriteRaw(std::string_view name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
+  WriteValue(name, type, data);
+}
+
 void RegistryAccessor::WriteText(std::string_view name, std::string_view text) {
   WriteValue(name, reg::kSz, ToRegSzBytes(text));
 }

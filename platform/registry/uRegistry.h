@@ -115,6 +115,12 @@ class RegistryAccessor {
   void WriteNumber(std::string_view name, std::int32_t number);
   void WriteFlag(std::string_view name, bool flag);
 
+  // A value as stored: its type number and bytes. false, with the outputs
+  // untouched, when it is missing or cannot be read.
+  bool ReadRaw(std::string_view name, std::uint32_t* type, std::vector<std::uint8_t>* data);
+  // Creates or replaces a value with exactly this type and these bytes; raises when refused.
+  void WriteRaw(std::string_view name, std::uint32_t type, const std::vector<std::uint8_t>& data);
+
   // Opens the key for reading (0x20009, no view flag) and closes it again.
   bool ProbeKey(std::string_view path);
   // Deletes the key with everything below it. Subkeys removed before a refused
