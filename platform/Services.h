@@ -5,6 +5,7 @@
 // layer; only the mapped implementation knows host folders.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ enum class Wow64Answer {
   Yes,
 };
 
+// A file written piece by piece, so a large export is never held whole.
+class FileWriter {
+ public:
+  // Closes the file if Close was not called; what was written stays.
+  virtual ~FileWriter() = default;
+  virtual bool Write(std::string_view bytes) = 0;
+  // false when anything could not be written.
+  virtual bool Close() = 0;
+};
+
 // Files, folders, environment and the facts of the running system.
 class FileSystem {
  public:
@@ -46,7 +57,12 @@ class FileSystem {
   virtual bool DeleteFile(std::string_view path) = 0;
   virtual bool RemoveDirectory(std::string_view path) = 0;  // an empty folder only
   virtual std::optional<std::string> ReadFile(std::string_view path) = 0;  // raw bytes
+  // At most the first maxBytes of the file; this default reads it whole.
+  virtual std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes);
   virtual bool WriteFile(std::string_view path, std::string_view bytes) = 0;
+  // Creates (or empties) the file for writing; null when it cannot. This
+  // default collects the bytes and hands them to WriteFile on Close.
+  virtual std::unique_ptr<FileWriter> CreateFileWriter(std::string_view path);
 
   // Expands %NAME% references (names without regard to case); an unknown
   // reference stays as it is. No length limit. The text comes back unchanged
@@ -71,13 +87,35 @@ struct ProcessEntry {
   std::string exeFile;  // as the snapshot gives it: usually the file name only
 };
 
+// A process this program started. Destroying it releases it (the process
+// runs on); only its starter waits for it.
+class ChildProcess {
+ public:
+  virtual ~ChildProcess() = default;
+  // Waits without a time limit for the process to end; its exit code.
+  virtual std::uint32_t Wait() = 0;
+  // Ends this process and no other, with exit code kTerminatedExitCode. Any
+  // thread, also while the starter waits. false when it cannot be ended.
+  virtual bool Terminate() = 0;
+  static constexpr std::uint32_t kTerminatedExitCode = 1;
+};
+
 // Starting other programs and waiting for them.
 class ProcessLauncher {
  public:
   virtual ~ProcessLauncher() = default;
+  // Starts the program with its normal priority, without a current folder of
+  // its own; null when it does not start.
+  virtual std::unique_ptr<ChildProcess> Start(std::string_view application,
+                                              std::string_view commandLine, ShowState show) = 0;
   // false when the program does not start; otherwise waits for its end.
-  virtual bool CreateAndWait(std::string_view application, std::string_view commandLine,
-                             ShowState show) = 0;
+  bool CreateAndWait(std::string_view application, std::string_view commandLine,
+                     ShowState show) {
+    const std::unique_ptr<ChildProcess> process = Start(application, commandLine, show);
+    if (!process) return false;
+    process->Wait();
+    return true;
+  }
   // Opens file with the shell's default action and waits for the started
   // process to end, running pump (at least once) while it waits. Returns at
   // once when nothing was started.

@@ -14,6 +14,7 @@ class Win32FileSystem : public FileSystem {
   bool DeleteFile(std::string_view path) override;
   bool RemoveDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
+  std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes) override;
   bool WriteFile(std::string_view path, std::string_view bytes) override;
   std::string ExpandEnvironment(std::string_view text) override;
   std::string SystemFolder() override;
@@ -27,8 +28,8 @@ class Win32FileSystem : public FileSystem {
 
 class Win32Processes : public ProcessLauncher {
  public:
-  bool CreateAndWait(std::string_view application, std::string_view commandLine,
-                     ShowState show) override;
+  std::unique_ptr<ChildProcess> Start(std::string_view application, std::string_view commandLine,
+                                      ShowState show) override;
   void ShellRunAndWait(void* ownerWindow, std::string_view file,
                        const std::function<void()>& pump) override;
   std::vector<ProcessEntry> ListProcesses() override;

@@ -280,4 +280,34 @@ bool CreateProcessAndWait(std::string_view application, std::string_view command
   return Platform::Processes().CreateAndWait(application, commandLine, show);
 }
 
+void WaitedProcess::End() {
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  if (running_ != nullptr) running_->Terminate();
+}
+
+bool WaitedProcess::Ended() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+std::optional<std::uint32_t> CreateProcessAndWait(std::string_view application,
+                                                  std::string_view commandLine, ShowState show,
+                                                  WaitedProcess& waited) {
+  std::unique_ptr<ChildProcess> process;
+  {
+    // Started under the lock: an End from another thread either comes first
+    // and nothing starts, or finds the process to end.
+    std::lock_guard lock(waited.mutex_);
+    if (waited.ended_) return std::nullopt;
+    process = Platform::Processes().Start(application, commandLine, show);
+    if (!process) return std::nullopt;
+    waited.running_ = process.get();
+  }
+  const std::uint32_t exitCode = process->Wait();
+  std::lock_guard lock(waited.mutex_);
+  waited.running_ = nullptr;
+  return exitCode;
+}
+
 }  // namespace qv

@@ -6,6 +6,8 @@
 // Platform::Files() and Platform::Processes(). Only IsWow64 (and what calls
 // it) raises; everything else reports by its result.
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,5 +87,29 @@ void ShellRunAndWait(void* window, std::string_view file);
 // does not start. Blocks the calling thread; no messages are processed.
 bool CreateProcessAndWait(std::string_view application, std::string_view commandLine,
                           ShowState show);
+
+// The process that CreateProcessAndWait is waiting for on one thread, so that
+// another thread can end exactly that process and no other program of the
+// same name. Once ended, it stays ended: a later call through it does not
+// start its program.
+class WaitedProcess {
+ public:
+  // Ends the process waited for now, if any. Any thread.
+  void End();
+  bool Ended() const;
+
+ private:
+  friend std::optional<std::uint32_t> CreateProcessAndWait(std::string_view, std::string_view,
+                                                           ShowState, WaitedProcess&);
+  mutable std::mutex mutex_;
+  ChildProcess* running_ = nullptr;
+  bool ended_ = false;
+};
+
+// As above, with the process held in waited while it runs. Its exit code, or
+// none when it did not start (or waited had been ended before).
+std::optional<std::uint32_t> CreateProcessAndWait(std::string_view application,
+                                                  std::string_view commandLine, ShowState show,
+                                                  WaitedProcess& waited);
 
 }  // namespace qv

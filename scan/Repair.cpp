@@ -11,6 +11,7 @@
 #include "scan/ProtectedKeys.h"
 #include "scan/Routines.h"
 #include "scan/UndoRecorder.h"
+#include "settings/BackupFolders.h"
 #include "settings/SettingsKeys.h"
 #include "ui/ListView.h"
 
@@ -19,34 +20,6 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kUndoFileName = "Repair.reg";
-
-std::string BackupFolderSetting() {
-  RegistryAccessor accessor(FullAccess);
-  accessor.SetRoot(RootKey::CurrentUser);
-  if (!accessor.Open(kGeneralKey, false)) return "";
-  return accessor.ReadText(kBackupFolderValue);
-}
-
-// One level, as the Backup page creates it: the parent must exist.
-void EnsureBackupFolder(const std::string& folder) {
-  FileSystem& files = Platform::Files();
-  if (files.DirectoryExists(folder)) return;
-  if (!files.CreateDirectory(folder))
-    throw std::runtime_error("the backup folder \"" + folder + "\" cannot be created");
-}
-
-// "mm-dd-yyyy  hh.mm.ss", with " (2)", " (3)", ... when that name is taken.
-std::string NewRestorePointFolder(const std::string& backupFolder) {
-  FileSystem& files = Platform::Files();
-  const std::string base = WithTrailingBackslash(backupFolder) +
-                           FileStampText(Platform::LocaleServices().Now());
-  std::string folder = base;
-  for (int copy = 2; files.DirectoryExists(folder) || files.FileExists(folder); ++copy)
-    folder = base + " (" + std::to_string(copy) + ")";
-  if (!files.CreateDirectory(folder))
-    throw std::runtime_error("the folder \"" + folder + "\" cannot be created");
-  return folder;
-}
 
 void CountError(RepairReport& report, const std::string& text) {
   for (auto& [known, count] : report.errors) {
@@ -101,10 +74,14 @@ bool RestorePointRequested() {
 }
 
 std::string PrepareUndoFile() {
-  const std::string backupFolder = BackupFolderSetting();
+  const std::string backupFolder = StoredBackupFolder();
   if (backupFolder.empty()) throw std::runtime_error("no backup folder is set");
-  EnsureBackupFolder(backupFolder);
-  const std::string path = NewRestorePointFolder(backupFolder) + "\\" + std::string(kUndoFileName);
+  if (!EnsureBackupFolder(backupFolder))
+    throw std::runtime_error("the backup folder \"" + backupFolder + "\" cannot be created");
+  const auto folder = CreateRestorePointFolder(backupFolder, Platform::LocaleServices().Now());
+  if (!folder)
+    throw std::runtime_error("no restore-point folder can be created in \"" + backupFolder + "\"");
+  const std::string path = *folder + "\\" + std::string(kUndoFileName);
   UndoRecorder recorder(Platform::Registry(), path);
   if (!recorder.WriteUndoFile())
     throw std::runtime_error("the file \"" + path + "\" cannot be written");

@@ -4,6 +4,7 @@
 // Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qv {
@@ -90,6 +91,11 @@ bool Win32FileSystem::RemoveDirectory(std::string_view path) {
 }
 
 std::optional<std::string> Win32FileSystem::ReadFile(std::string_view path) {
+  return ReadFileStart(path, std::string().max_size());
+}
+
+std::optional<std::string> Win32FileSystem::ReadFileStart(std::string_view path,
+                                                          std::size_t maxBytes) {
   if (path.empty() || !IsApiText(path)) return std::nullopt;
   const Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -98,11 +104,13 @@ std::optional<std::string> Win32FileSystem::ReadFile(std::string_view path) {
   std::string bytes;
   char chunk[65536];
   DWORD read = 0;
-  while (::ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr)) {
-    if (read == 0) return bytes;
+  while (bytes.size() < maxBytes) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, maxBytes - bytes.size()));
+    if (!::ReadFile(file.get(), chunk, wanted, &read, nullptr)) return std::nullopt;
+    if (read == 0) break;
     bytes.append(chunk, read);
   }
-  return std::nullopt;
+  return bytes;
 }
 
 bool Win32FileSystem::WriteFile(std::string_view path, std::string_view bytes) {

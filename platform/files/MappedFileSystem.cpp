@@ -105,12 +105,12 @@ MappedFileSystem::MappedFileSystem()
       programPath_("C:\\Program Files\\Quorvane\\quorvane.exe") {}
 
 void MappedFileSystem::MapDrive(char letter, const fs::path& hostFolder) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   drives_[UpperDrive(letter)] = hostFolder;
 }
 
 void MappedFileSystem::SetEnvironment(std::string_view name, std::string_view value) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   auto same = [&](const auto& entry) { return SameRegistryName(entry.first, name); };
   environment_.erase(std::remove_if(environment_.begin(), environment_.end(), same),
                      environment_.end());
@@ -119,47 +119,47 @@ void MappedFileSystem::SetEnvironment(std::string_view name, std::string_view va
 }
 
 void MappedFileSystem::SetVersion(std::optional<VersionRecord> version) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   version_ = version;
 }
 
 void MappedFileSystem::SetWow64(Wow64Answer answer) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   wow64_ = answer;
 }
 
 void MappedFileSystem::SetProgramPath(std::string_view path) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   programPath_ = path;
 }
 
 void MappedFileSystem::SetCurrentDirectory(std::string_view path) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   currentDirectory_ = std::string(path);
 }
 
 std::string MappedFileSystem::CurrentDirectory() {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return currentDirectory_ ? *currentDirectory_ : WindowsParentFolder(programPath_);
 }
 
 std::string MappedFileSystem::ProgramPath() {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return programPath_;
 }
 
 std::optional<VersionRecord> MappedFileSystem::QueryVersion() {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return version_;
 }
 
 Wow64Answer MappedFileSystem::QueryWow64() {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return wow64_;
 }
 
 std::optional<std::string> MappedFileSystem::Variable(std::string_view name) const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   for (const auto& [key, value] : environment_)
     if (SameRegistryName(key, name)) return value;
   return std::nullopt;
@@ -198,7 +198,7 @@ std::string MappedFileSystem::ExpandEnvironment(std::string_view text) {
 std::string MappedFileSystem::CurrentDirectoryOn(char drive) const {
   std::string current;
   {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     current = currentDirectory_ ? *currentDirectory_ : WindowsParentFolder(programPath_);
   }
   if (current.size() >= 2 && UpperDrive(current[0]) == drive && current[1] == ':') return current;
@@ -282,7 +282,7 @@ std::optional<fs::path> MappedFileSystem::Locate(const WindowsPath& path,
                                                  bool allowMissingLast) const {
   fs::path host;
   {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     const auto drive = drives_.find(path.drive);
     if (drive == drives_.end()) return std::nullopt;
     host = drive->second;
@@ -389,16 +389,53 @@ std::optional<std::string> MappedFileSystem::ReadFile(std::string_view path) {
   return std::move(bytes).str();
 }
 
-bool MappedFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
+namespace {
+class HostFileWriter : public FileWriter {
+ public:
+  explicit HostFileWriter(const fs::path& host) : out_(host, std::ios::binary | std::ios::trunc) {}
+  bool Opened() const { return static_cast<bool>(out_); }
+  bool Write(std::string_view bytes) override {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return !out_.fail();
+  }
+  bool Close() override {
+    out_.close();
+    return !out_.fail();
+  }
+
+ private:
+  std::ofstream out_;
+};
+}  // namespace
+
+std::unique_ptr<FileWriter> MappedFileSystem::CreateFileWriter(std::string_view path) {
   const auto parsed = Parse(path);
-  if (!parsed || parsed->mustBeFolder) return false;
+  if (!parsed || parsed->mustBeFolder) return nullptr;
   const auto host = Locate(*parsed, true);
-  if (!host || IsFolder(*host)) return false;
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+  if (!host || IsFolder(*host)) return nullptr;
+  auto writer = std::make_unique<HostFileWriter>(*host);
+  if (!writer->Opened()) return nullptr;
+  return writer;
+}
+
+std::optional<std::string> MappedFileSystem::ReadFileStart(std::string_view path,
+                                                           std::size_t maxBytes) {
+  const auto host = ExistingHostPath(path);
+  if (!host || IsFolder(*host)) return std::nullopt;
+  std::ifstream in(*host, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(maxBytes, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(maxBytes));
+  if (in.bad()) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+bool MappedFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
+  const std::unique_ptr<FileWriter> writer = CreateFileWriter(path);
+  if (!writer) return false;
+  const bool written = writer->Write(bytes);
+  return writer->Close() && written;
 }
 
 }  // namespace qv

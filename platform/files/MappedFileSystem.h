@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,9 @@ class MappedFileSystem : public FileSystem {
   bool DeleteFile(std::string_view path) override;
   bool RemoveDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
+  std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes) override;
   bool WriteFile(std::string_view path, std::string_view bytes) override;
+  std::unique_ptr<FileWriter> CreateFileWriter(std::string_view path) override;
 
   std::string ExpandEnvironment(std::string_view text) override;
   std::string SystemFolder() override;
@@ -82,8 +85,9 @@ class MappedFileSystem : public FileSystem {
   std::optional<std::string> Variable(std::string_view name) const;
 
   // Settings are read by every thread that touches files (the backup worker
-  // among them) and written by set-up code.
-  mutable std::mutex mutex_;
+  // and the in-process registry editor beside the UI thread) and written by
+  // set-up code: readers share them.
+  mutable std::shared_mutex mutex_;
   std::map<char, std::filesystem::path> drives_;
   std::vector<std::pair<std::string, std::string>> environment_;
   std::optional<VersionRecord> version_;

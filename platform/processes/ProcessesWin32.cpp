@@ -12,9 +12,30 @@
 
 namespace qv {
 
-bool Win32Processes::CreateAndWait(std::string_view application, std::string_view commandLine,
-                                   ShowState show) {
-  if (!IsApiText(application) || !IsApiText(commandLine)) return false;
+namespace {
+
+// Owns the process handle: the handle, not the id, names the process, so
+// Terminate can never reach another process that was given the same id.
+class Win32ChildProcess : public ChildProcess {
+ public:
+  explicit Win32ChildProcess(HANDLE process) : process_(process) {}
+  std::uint32_t Wait() override {
+    WaitForSingleObject(process_.get(), INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_.get(), &code)) code = kTerminatedExitCode;
+    return code;
+  }
+  bool Terminate() override { return TerminateProcess(process_.get(), kTerminatedExitCode) != 0; }
+
+ private:
+  const Handle process_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> Win32Processes::Start(std::string_view application,
+                                                    std::string_view commandLine, ShowState show) {
+  if (!IsApiText(application) || !IsApiText(commandLine)) return nullptr;
   const std::wstring program = Wide(application);
   // CreateProcessW may write into the command line, so it gets its own copy.
   const std::wstring line = Wide(commandLine);
@@ -28,11 +49,9 @@ bool Win32Processes::CreateAndWait(std::string_view application, std::string_vie
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), lineBuffer.data(), nullptr,
                       nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started))
-    return false;
-  const Handle process(started.hProcess);
+    return nullptr;
   const Handle thread(started.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
-  return true;
+  return std::make_unique<Win32ChildProcess>(started.hProcess);
 }
 
 void Win32Processes::ShellRunAndWait(void* ownerWindow, std::string_view file,

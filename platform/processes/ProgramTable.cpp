@@ -11,6 +11,7 @@ struct ProgramRun::State {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   bool terminated = false;
+  bool ended = false;
 };
 
 namespace {
@@ -134,58 +135,87 @@ void ProgramTable::EndRun(std::size_t historyIndex,
   std::erase_if(running_, [&](const Running& run) { return run.state == state; });
 }
 
-std::uint32_t ProgramTable::Execute(const Program& program, const ProgramRun& run) {
-  try {
-    return program(run);
-  } catch (...) {
-    return 1;
+// A run on its own thread. A program that throws ends as a crashed process
+// would, with exit code 1.
+class ProgramTable::Child : public ChildProcess {
+ public:
+  Child(ProgramTable& table, std::size_t record, std::shared_ptr<ProgramRun::State> state,
+        Program program, ProgramRun run)
+      : table_(table), record_(record), state_(std::move(state)) {
+    thread_ = std::thread([this, program = std::move(program), run = std::move(run)] {
+      std::uint32_t code = 1;
+      try {
+        code = program(run);
+      } catch (...) {
+      }
+      std::lock_guard lock(state_->mutex);
+      exitCode_ = code;
+      state_->ended = true;
+      state_->changed.notify_all();
+    });
   }
-}
+  ~Child() override {
+    if (thread_.joinable()) Wait();
+  }
 
-bool ProgramTable::CreateAndWait(std::string_view application, std::string_view commandLine,
-                                 ShowState show) {
+  std::uint32_t Wait() override {
+    if (thread_.joinable()) {
+      thread_.join();
+      table_.EndRun(record_, state_, exitCode_);
+    }
+    std::lock_guard lock(state_->mutex);
+    return state_->terminated ? kTerminatedExitCode : exitCode_;
+  }
+  bool Terminate() override {
+    std::lock_guard lock(state_->mutex);
+    state_->terminated = true;
+    state_->changed.notify_all();
+    return true;
+  }
+  bool WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->ended; });
+  }
+
+ private:
+  ProgramTable& table_;
+  std::size_t record_;
+  std::shared_ptr<ProgramRun::State> state_;
+  std::uint32_t exitCode_ = 0;  // guarded by the state's mutex
+  std::thread thread_;
+};
+
+std::unique_ptr<ProgramTable::Child> ProgramTable::StartRun(std::string_view application,
+                                                            std::string_view commandLine,
+                                                            ShowState show, bool throughShell) {
   std::vector<std::string> arguments = SplitCommandLine(commandLine);
   std::string program(application);
   // Without an application name Windows takes the command line's first token.
   if (program.empty() && !arguments.empty()) program = arguments.front();
   const std::optional<Program> found = program.empty() ? std::nullopt : Find(program);
-  const std::size_t record = RecordStart(program, commandLine, false, found.has_value());
-  if (!found) return false;
+  const std::size_t record = RecordStart(program, commandLine, throughShell, found.has_value());
+  if (!found) return nullptr;
   if (!arguments.empty() && NamesProgram(arguments.front(), program))
     arguments.erase(arguments.begin());
+  auto state = BeginRun(program);
+  ProgramRun run(program, std::string(commandLine), std::move(arguments), show, throughShell,
+                 state);
+  return std::make_unique<Child>(*this, record, std::move(state), *found, std::move(run));
+}
 
-  const auto state = BeginRun(program);
-  const ProgramRun run(program, std::string(commandLine), std::move(arguments), show, false, state);
-  EndRun(record, state, Execute(*found, run));
-  return true;
+std::unique_ptr<ChildProcess> ProgramTable::Start(std::string_view application,
+                                                  std::string_view commandLine, ShowState show) {
+  return StartRun(application, commandLine, show, false);
 }
 
 void ProgramTable::ShellRunAndWait(void*, std::string_view file,
                                    const std::function<void()>& pump) {
-  const std::optional<Program> found = Find(file);
-  const std::size_t record = RecordStart(file, "", true, found.has_value());
-  if (!found) return;
-
-  const auto state = BeginRun(file);
-  const ProgramRun run(std::string(file), "", {}, ShowState::Normal, true, state);
-  std::mutex doneMutex;
-  std::condition_variable doneChanged;
-  bool done = false;
-  std::uint32_t exitCode = 0;
-  std::thread process([&] {
-    const std::uint32_t code = Execute(*found, run);
-    std::lock_guard lock(doneMutex);
-    exitCode = code;
-    done = true;
-    doneChanged.notify_all();
-  });
-  while (true) {
+  const std::unique_ptr<Child> child = StartRun(file, "", ShowState::Normal, true);
+  if (!child) return;
+  do {
     if (pump) pump();
-    std::unique_lock lock(doneMutex);
-    if (doneChanged.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; })) break;
-  }
-  process.join();
-  EndRun(record, state, exitCode);
+  } while (!child->WaitFor(std::chrono::milliseconds(10)));
+  child->Wait();
 }
 
 std::vector<ProcessEntry> ProgramTable::ListProcesses() {

@@ -68,10 +68,12 @@ class ProgramTable : public ProcessLauncher {
   void Register(std::string_view name, Program program);
   std::vector<ProgramStart> History() const;
 
-  bool CreateAndWait(std::string_view application, std::string_view commandLine,
-                     ShowState show) override;
-  // Runs the program on a thread of its own, as a process would run beside
-  // the caller, and calls pump until it has ended.
+  // Each run has a thread of its own, as a process would run beside the
+  // caller. Its Terminate sets the run's Terminated flag; its exit code is
+  // then ChildProcess::kTerminatedExitCode.
+  std::unique_ptr<ChildProcess> Start(std::string_view application, std::string_view commandLine,
+                                      ShowState show) override;
+  // Starts the program as Start does and calls pump until it has ended.
   void ShellRunAndWait(void* ownerWindow, std::string_view file,
                        const std::function<void()>& pump) override;
   std::vector<ProcessEntry> ListProcesses() override;
@@ -84,14 +86,16 @@ class ProgramTable : public ProcessLauncher {
     std::string application;
     std::shared_ptr<ProgramRun::State> state;
   };
+  class Child;
   std::optional<Program> Find(std::string_view application) const;
-  // Records the start; for a known program also registers the run.
+  // Records the start and, for a program in the table, begins its run.
+  std::unique_ptr<Child> StartRun(std::string_view application, std::string_view commandLine,
+                                  ShowState show, bool throughShell);
   std::size_t RecordStart(std::string_view application, std::string_view commandLine,
                           bool throughShell, bool started);
   std::shared_ptr<ProgramRun::State> BeginRun(std::string_view application);
   void EndRun(std::size_t historyIndex, const std::shared_ptr<ProgramRun::State>& state,
               std::uint32_t exitCode);
-  std::uint32_t Execute(const Program& program, const ProgramRun& run);
 
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, Program>> programs_;

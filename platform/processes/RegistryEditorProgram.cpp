@@ -1,6 +1,7 @@
 #include "platform/processes/RegistryEditorProgram.h"
 
 #include <exception>
+#include <memory>
 
 #include "platform/regfile/RegFile.h"
 #include "platform/text/TextEncoding.h"
@@ -54,8 +55,10 @@ bool NamesRegistryEditor(const Token& token) {
   return name == "regedit" || name == "regedit.exe";
 }
 
-std::uint32_t Export(RegistryBackend& registry, FileSystem& files, const std::vector<Token>& arguments,
-                     RegFileFormat format) {
+// Streams to the file, as regedit does: a run ended from outside leaves the
+// file as far as it got.
+std::uint32_t Export(RegistryBackend& registry, FileSystem& files, const ProgramRun& run,
+                     const std::vector<Token>& arguments, RegFileFormat format) {
   if (arguments.empty()) return 1;
   const std::string& file = arguments[0].text;
   std::vector<std::string> keys;
@@ -65,11 +68,17 @@ std::uint32_t Export(RegistryBackend& registry, FileSystem& files, const std::ve
     keys = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
             "HKEY_CURRENT_CONFIG"};
   }
-  try {
-    return files.WriteFile(file, ExportRegText(registry, keys, format)) ? 0 : 1;
-  } catch (const std::exception&) {
-    return 1;  // an unknown root or a missing key: nothing written
-  }
+  // Created with the first bytes: a missing key writes no file at all.
+  std::unique_ptr<FileWriter> writer;
+  bool writable = true;
+  const bool exported = ExportRegStream(registry, keys, format, [&](std::string_view chunk) {
+    if (run.Terminated()) return false;
+    if (!writer) writer = files.CreateFileWriter(file);
+    writable = writer != nullptr && writer->Write(chunk);
+    return writable;
+  });
+  const bool closed = writer == nullptr || writer->Close();
+  return exported && writable && closed ? 0 : 1;
 }
 
 std::uint32_t Import(RegistryBackend& registry, FileSystem& files, const std::vector<Token>& arguments) {
@@ -114,7 +123,7 @@ Program RegistryEditorProgram(RegistryBackend& registry, FileSystem& files) {
         arguments.push_back(token);
       }
     }
-    if (exporting) return Export(registry, files, arguments, format);
+    if (exporting) return Export(registry, files, run, arguments, format);
     return Import(registry, files, arguments);
   };
 }

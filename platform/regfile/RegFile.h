@@ -7,6 +7,7 @@
 // file leaves the registry untouched. Export writes byte for byte what regedit
 // writes: header, blank line, each key with its values, a blank line after
 // each key, subkeys depth-first, hex data wrapped at 80 columns.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,12 +44,23 @@ void ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
 // raises RegFileError naming hostPath.
 void ImportRegFile(RegistryBackend& backend, const std::string& hostPath);
 
+// Whether the bytes (a file's first few hundred are enough) begin with the
+// header of a version 5 (UTF-16LE with BOM) or a REGEDIT4 file: the test that
+// a file is a registry export at all.
+bool HasRegFileHeader(std::string_view fileStart);
+
 // The file bytes of an export of each key with everything below it. Keys are
 // full names: "HKEY_CURRENT_USER\Software\X" or a bare root long name; the
 // short root forms (HKCU, ...) are accepted too. Raises std::invalid_argument
 // when a key names no known root or does not exist.
 std::string ExportRegText(RegistryBackend& backend, const std::vector<std::string>& keys,
                           RegFileFormat format = RegFileFormat::Version5);
+// The same bytes handed to write in chunks of a few hundred kilobytes, so
+// the whole file is never held. write returns false to end the export there.
+// False when a key is missing or unknown (write is never called), when a key
+// went away meanwhile, or when write ended it.
+bool ExportRegStream(RegistryBackend& backend, const std::vector<std::string>& keys,
+                     RegFileFormat format, const std::function<bool(std::string_view)>& write);
 // Writes ExportRegText to hostPath. False, with no file written, when a key is
 // missing or unknown; false when the file cannot be written.
 bool ExportRegFile(RegistryBackend& backend, const std::string& hostPath,

@@ -444,6 +444,29 @@ std::string ExportRegText(RegistryBackend& backend, const std::vector<std::strin
   return text;
 }
 
+bool ExportRegStream(RegistryBackend& backend, const std::vector<std::string>& keys,
+                     RegFileFormat format, const std::function<bool(std::string_view)>& write) {
+  try {
+    for (const std::string& key : keys)
+      if (!KeyExists(backend, key)) return false;
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  struct Ended {};
+  try {
+    RegExporter exporter(backend, format, [&write](std::string& buffer, std::size_t size) {
+      if (!write(std::string_view(buffer.data(), size))) throw Ended{};
+    });
+    for (const std::string& key : keys) exporter.ExportKey(key);
+    exporter.Finish();
+  } catch (const Ended&) {
+    return false;
+  } catch (const std::invalid_argument&) {
+    return false;  // a key went away while the file was written
+  }
+  return true;
+}
+
 bool ExportRegFile(RegistryBackend& backend, const std::string& hostPath,
                    const std::vector<std::string>& keys, RegFileFormat format) {
   try {

@@ -190,4 +190,21 @@ void ImportRegFile(RegistryBackend& backend, const std::string& hostPath) {
   RegApplier(backend, hostPath).Apply(parsed.operations);
 }
 
+bool HasRegFileHeader(std::string_view fileStart) {
+  constexpr std::string_view kVersion5 = "Windows Registry Editor Version 5.00";
+  constexpr std::string_view kRegedit4 = "REGEDIT4";
+  const auto startsWithWide = [](std::string_view bytes, std::string_view ascii) {
+    if (bytes.size() < 2 * ascii.size()) return false;
+    for (std::size_t i = 0; i < ascii.size(); ++i)
+      if (bytes[2 * i] != ascii[i] || bytes[2 * i + 1] != '\0') return false;
+    return true;
+  };
+  if (fileStart.starts_with("\xFF\xFE")) {
+    fileStart.remove_prefix(2);
+    return startsWithWide(fileStart, kVersion5) || startsWithWide(fileStart, kRegedit4);
+  }
+  if (fileStart.starts_with("\xEF\xBB\xBF")) fileStart.remove_prefix(3);
+  return fileStart.starts_with(kVersion5) || fileStart.starts_with(kRegedit4);
+}
+
 }  // namespace qv

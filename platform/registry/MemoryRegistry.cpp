@@ -147,12 +147,9 @@ struct MemoryRegistry::Node {
       subkeys.erase(subkeys.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
-  // Position of the value, or values.size() when there is none.
-  std::size_t FindValue(std::string_view valueName) {
-    if (valueIndex == nullptr && values.size() > kIndexedValueCount) {
-      valueIndex = std::make_unique<ValueIndex>();
-      for (std::size_t i = 0; i < values.size(); ++i) valueIndex->emplace(values[i].Name(), i);
-    }
+  // Position of the value, or values.size() when there is none. Reads only:
+  // readers share the tree.
+  std::size_t FindValue(std::string_view valueName) const {
     if (valueIndex != nullptr) {
       const auto it = valueIndex->find(valueName);
       return it == valueIndex->end() ? values.size() : it->second;
@@ -168,7 +165,12 @@ struct MemoryRegistry::Node {
       // Most keys hold a few values; three pointers fill malloc's smallest chunk.
       if (values.empty()) values.reserve(3);
       values.emplace_back(valueName, type, data);
-      if (valueIndex != nullptr) valueIndex->emplace(values.back().Name(), at);
+      if (valueIndex != nullptr) {
+        valueIndex->emplace(values.back().Name(), at);
+      } else if (values.size() > kIndexedValueCount) {
+        valueIndex = std::make_unique<ValueIndex>();
+        for (std::size_t i = 0; i < values.size(); ++i) valueIndex->emplace(values[i].Name(), i);
+      }
       return;
     }
     // The index views the name, which moves with new data of another size.
@@ -234,6 +236,9 @@ KeyRefusal KeyRefusal::ReadOnly() {
   return KeyRefusal{.denyDelete = true, .denyWrite = true, .deniedAccess = ~(reg::kRead | kViewFlags)};
 }
 
+thread_local MemoryRegistry::EnumHint MemoryRegistry::subkeyHint_;
+thread_local MemoryRegistry::EnumHint MemoryRegistry::valueHint_;
+
 MemoryRegistry::MemoryRegistry()
     : currentUser_(NewRoot()), localMachine_(NewRoot()), users_(NewRoot()),
       currentConfig_(NewRoot()) {
@@ -267,14 +272,20 @@ MemoryRegistry::Handle* MemoryRegistry::FindHandle(KeyHandle key) {
   return cachedHandle_;
 }
 
-MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* error) {
-  if (Node* root = RootNode(base)) return root;
+MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* error,
+                                               std::uint32_t* access) {
+  if (Node* root = RootNode(base)) {
+    if (access != nullptr) *access = ~0u;
+    return root;
+  }
+  std::lock_guard lock(handleMutex_);
   Handle* handle = FindHandle(base);
   if (handle == nullptr) {
     *error = reg::kInvalidHandle;
     return nullptr;
   }
   if (handle->node == nullptr) *error = reg::kKeyDeleted;
+  if (access != nullptr) *access = handle->access;
   return handle->node;
 }
 
@@ -297,6 +308,7 @@ MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
 }
 
 KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
+  std::lock_guard lock(handleMutex_);
   const KeyHandle key = nextHandle_;
   nextHandle_ += 4;
   handles_[key] = Handle{node, access};
@@ -305,7 +317,7 @@ KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
 
 std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access, KeyHandle* result) {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(treeMutex_);
   // RegOpenKeyEx lets a path below HKEY_CLASSES_ROOT start with a backslash.
   if (base == RootHandle(RootKey::ClassesRoot) && !subKey.empty() && subKey.front() == '\\')
     subKey.remove_prefix(1);
@@ -320,7 +332,7 @@ std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
 
 std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
                                         std::uint32_t access, KeyHandle* result) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(treeMutex_);
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(base, &error);
   if (node == nullptr) return error;
@@ -340,13 +352,13 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
 }
 
 void MemoryRegistry::CloseKey(KeyHandle key) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(handleMutex_);
   if (key == cachedKey_) cachedKey_ = 0;
   handles_.erase(key);
 }
 
 std::uint32_t MemoryRegistry::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(treeMutex_);
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(key, &error);
   if (node == nullptr) return error;
@@ -361,12 +373,11 @@ std::uint32_t MemoryRegistry::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
 }
 
 std::uint32_t MemoryRegistry::EnumKey(KeyHandle key, std::uint32_t index, std::string* name) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t error = reg::kSuccess;
-  Node* node = BaseNode(key, &error);
+  std::shared_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
   if (node == nullptr) return error;
-  const Handle* handle = FindHandle(key);
-  if (handle != nullptr && (handle->access & reg::kEnumerateSubKeys) == 0) return reg::kAccessDenied;
+  if ((access & reg::kEnumerateSubKeys) == 0) return reg::kAccessDenied;
   if (index >= node->subkeys.size()) return reg::kNoMoreItems;
   *name = node->subkeys[index]->name;
   subkeyHint_ = EnumHint{node, index};
@@ -374,12 +385,11 @@ std::uint32_t MemoryRegistry::EnumKey(KeyHandle key, std::uint32_t index, std::s
 }
 
 std::uint32_t MemoryRegistry::EnumValue(KeyHandle key, std::uint32_t index, std::string* name) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t error = reg::kSuccess;
-  Node* node = BaseNode(key, &error);
+  std::shared_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
   if (node == nullptr) return error;
-  const Handle* handle = FindHandle(key);
-  if (handle != nullptr && (handle->access & reg::kQueryValue) == 0) return reg::kAccessDenied;
+  if ((access & reg::kQueryValue) == 0) return reg::kAccessDenied;
   if (index >= node->values.size()) return reg::kNoMoreItems;
   *name = node->values[index].Name();
   valueHint_ = EnumHint{node, index};
@@ -389,12 +399,11 @@ std::uint32_t MemoryRegistry::EnumValue(KeyHandle key, std::uint32_t index, std:
 std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
                                          std::uint32_t* type, std::vector<std::uint8_t>* data,
                                          std::uint32_t* size) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t error = reg::kSuccess;
-  Node* node = BaseNode(key, &error);
+  std::shared_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
   if (node == nullptr) return error;
-  const Handle* handle = FindHandle(key);
-  if (handle != nullptr && (handle->access & reg::kQueryValue) == 0) return reg::kAccessDenied;
+  if ((access & reg::kQueryValue) == 0) return reg::kAccessDenied;
   std::size_t at = valueHint_.index;
   if (node != valueHint_.node || at >= node->values.size() || node->values[at].Name() != name)
     at = node->FindValue(name);
@@ -408,12 +417,11 @@ std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
 
 std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                        std::span<const std::uint8_t> data) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t error = reg::kSuccess;
-  Node* node = BaseNode(key, &error);
+  std::unique_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
   if (node == nullptr) return error;
-  const Handle* handle = FindHandle(key);
-  if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
+  if (!MayWrite(access) || node->refusal.denyWrite)
     return reg::kAccessDenied;
   if (Utf16Length(name) > kMaxValueNameLength) return reg::kInvalidParameter;
   node->SetValue(name, type, data);
@@ -422,7 +430,7 @@ std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std
 
 std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
                                         std::uint32_t /*access*/) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(treeMutex_);
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(base, &error);
   if (node != nullptr) node = Find(node, subKey, &error);
@@ -431,19 +439,21 @@ std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
       !node->subkeys.empty())
     return reg::kAccessDenied;
   // Handles still open on the key see it as deleted, as on Windows.
-  for (auto& entry : handles_)
-    if (entry.second.node == node) entry.second.node = nullptr;
+  {
+    std::lock_guard handleLock(handleMutex_);
+    for (auto& entry : handles_)
+      if (entry.second.node == node) entry.second.node = nullptr;
+  }
   node->parent->RemoveChild(node);
   return reg::kSuccess;
 }
 
 std::uint32_t MemoryRegistry::DeleteValue(KeyHandle key, std::string_view name) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t error = reg::kSuccess;
-  Node* node = BaseNode(key, &error);
+  std::unique_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
   if (node == nullptr) return error;
-  const Handle* handle = FindHandle(key);
-  if ((handle != nullptr && !MayWrite(handle->access)) || node->refusal.denyWrite)
+  if (!MayWrite(access) || node->refusal.denyWrite)
     return reg::kAccessDenied;
   const std::size_t at = node->FindValue(name);
   if (at == node->values.size()) return reg::kFileNotFound;
@@ -452,7 +462,7 @@ std::uint32_t MemoryRegistry::DeleteValue(KeyHandle key, std::string_view name) 
 }
 
 void MemoryRegistry::TakeOwnership(RootKey root, std::string_view path) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(treeMutex_);
   // As the Windows implementation: the path is taken from the root.
   if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
   std::uint32_t error = reg::kSuccess;
@@ -465,7 +475,7 @@ void MemoryRegistry::TakeOwnership(RootKey root, std::string_view path) {
 }
 
 bool MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(treeMutex_);
   if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
   std::uint32_t error = reg::kSuccess;
   Node* node = RootNode(RootHandle(root));
@@ -476,12 +486,12 @@ bool MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal 
 }
 
 std::vector<std::string> MemoryRegistry::OwnershipTaken() const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(treeMutex_);
   return ownershipTaken_;
 }
 
 std::size_t MemoryRegistry::OpenHandleCount() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(handleMutex_);
   return handles_.size();
 }
 

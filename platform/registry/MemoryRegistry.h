@@ -4,11 +4,14 @@
 // and keep their case, subkeys enumerate in sorted order and values in the
 // order first written, text values are stored as UTF-16LE with terminator,
 // errors are Win32 codes. HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes; there is
-// no 32/64-bit redirection. Safe to use from several threads.
+// no 32/64-bit redirection. Safe to use from several threads: reads share
+// the tree (a scan on one thread beside an export on another), a change
+// has it to itself.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,23 +76,29 @@ class MemoryRegistry : public RegistryBackend {
   };
 
   Node* RootNode(KeyHandle handle);
-  // Resolves base to a node; null with *error set when it cannot.
-  Node* BaseNode(KeyHandle base, std::uint32_t* error);
+  // Resolves base to a node; null with *error set when it cannot. With
+  // access, also the handle's access rights (kAllAccess for a root).
+  Node* BaseNode(KeyHandle base, std::uint32_t* error, std::uint32_t* access = nullptr);
   Node* Find(Node* from, std::string_view path, std::uint32_t* error);
   KeyHandle NewHandle(Node* node, std::uint32_t access);
-  Handle* FindHandle(KeyHandle key);
+  Handle* FindHandle(KeyHandle key);  // handleMutex_ held
 
-  // The last position enumerated. Callers enumerate and then open or query
-  // that very name, which then needs no search; checked before use.
+  // The last position enumerated on this thread. Callers enumerate and then
+  // open or query that very name, which then needs no search. Only a guess:
+  // checked against the node before use, so it may be stale.
   struct EnumHint {
     const Node* node = nullptr;
     std::size_t index = 0;
   };
-  EnumHint subkeyHint_, valueHint_;
+  static thread_local EnumHint subkeyHint_, valueHint_;
 
-  mutable std::recursive_mutex mutex_;
+  // The tree: shared by readers, held alone by a change. Taken before
+  // handleMutex_ when both are needed.
+  mutable std::shared_mutex treeMutex_;
   std::unique_ptr<Node> currentUser_, localMachine_, users_, currentConfig_;
   Node* classesRoot_ = nullptr;
+  // The open handles; a handle's node changes only under the tree held alone.
+  mutable std::mutex handleMutex_;
   std::unordered_map<KeyHandle, Handle> handles_;
   KeyHandle cachedKey_ = 0;  // the handle FindHandle found last, 0 for none
   Handle* cachedHandle_ = nullptr;

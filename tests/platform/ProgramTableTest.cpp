@@ -3,7 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/Platform.h"
 #include "platform/processes/ProgramTable.h"
+#include "platform/uUtils.h"
 
 namespace qv {
 namespace {
@@ -105,6 +107,60 @@ TEST(ProgramTable, RunningProgramsAreListedAndCanBeEndedFromOutside) {
   EXPECT_TRUE(table.ListProcesses().empty());
   EXPECT_FALSE(table.Terminate(processes[0].id));
   EXPECT_EQ(table.ProcessImagePath(processes[0].id), "");
+}
+
+TEST(ProgramTable, AStartedRunIsEndedByItsOwnHandleAlone) {
+  ProgramTable table;
+  table.Register("regedit.exe", [](const ProgramRun& run) {
+    return run.WaitUntilTerminated(std::chrono::seconds(30)) ? 5u : 9u;
+  });
+  const auto first = table.Start("C:\\Windows\\regedit.exe", " /e \"a.reg\"", ShowState::Hide);
+  const auto second = table.Start("C:\\Tools\\regedit.exe", "", ShowState::Normal);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(table.ListProcesses().size(), 2u);
+  EXPECT_TRUE(first->Terminate());
+  EXPECT_EQ(first->Wait(), ChildProcess::kTerminatedExitCode);
+  const auto left = table.ListProcesses();
+  ASSERT_EQ(left.size(), 1u) << "the other editor keeps running";
+  EXPECT_EQ(table.ProcessImagePath(left[0].id), "C:\\Tools\\regedit.exe");
+  second->Terminate();
+  second->Wait();
+  EXPECT_EQ(table.Start("C:\\Windows\\notepad.exe", "", ShowState::Normal), nullptr);
+}
+
+TEST(WaitedProcess, EndsTheProcessWaitedForAndStaysEnded) {
+  ProgramTable table;
+  PlatformServices services;
+  services.processes = &table;
+  ScopedPlatform platform(services);
+  std::atomic<bool> running{false};
+  table.Register("regedit.exe", [&](const ProgramRun& run) {
+    running = true;
+    return run.WaitUntilTerminated(std::chrono::seconds(30)) ? 5u : 9u;
+  });
+  WaitedProcess unused;
+  EXPECT_EQ(CreateProcessAndWait("C:\\x\\none.exe", "", ShowState::Hide, unused), std::nullopt);
+
+  WaitedProcess waited;
+  std::optional<std::uint32_t> exitCode;
+  std::thread worker(
+      [&] { exitCode = CreateProcessAndWait("C:\\Windows\\regedit.exe", "", ShowState::Hide, waited); });
+  while (!running) std::this_thread::yield();
+  EXPECT_FALSE(waited.Ended());
+  waited.End();
+  worker.join();
+  EXPECT_EQ(exitCode, ChildProcess::kTerminatedExitCode);
+  EXPECT_TRUE(waited.Ended());
+  const std::size_t starts = table.History().size();
+  EXPECT_EQ(CreateProcessAndWait("C:\\Windows\\regedit.exe", "", ShowState::Hide, waited), std::nullopt);
+  EXPECT_EQ(table.History().size(), starts) << "nothing starts through an ended process";
+
+  table.Register("quick.exe", [](const ProgramRun&) { return 4u; });
+  WaitedProcess fresh;
+  EXPECT_EQ(CreateProcessAndWait("C:\\quick.exe", "", ShowState::Hide, fresh), 4u);
+  fresh.End();  // nothing runs: only later starts are refused
+  EXPECT_TRUE(fresh.Ended());
 }
 
 TEST(ProgramTable, ShellRunPumpsUntilTheProgramHasEnded) {

@@ -75,9 +75,20 @@ std::optional<std::string> ProgramFolderOverlay::ReadFile(std::string_view path)
   auto [files, routed] = Route(path);
   return files->ReadFile(routed);
 }
+
+std::optional<std::string> ProgramFolderOverlay::ReadFileStart(std::string_view path,
+                                                               std::size_t maxBytes) {
+  auto [files, routed] = Route(path);
+  return files->ReadFileStart(routed, maxBytes);
+}
 bool ProgramFolderOverlay::WriteFile(std::string_view path, std::string_view bytes) {
   auto [files, routed] = Route(path);
   return files->WriteFile(routed, bytes);
+}
+
+std::unique_ptr<FileWriter> ProgramFolderOverlay::CreateFileWriter(std::string_view path) {
+  auto [files, routed] = Route(path);
+  return files->CreateFileWriter(routed);
 }
 std::string ProgramFolderOverlay::ExpandEnvironment(std::string_view text) {
   return base_.ExpandEnvironment(text);
