@@ -68,6 +68,7 @@ TMainForm::TMainForm(std::string firstParameter)
       trayIcon(this, "trayIcon"),
       scan(*this, tabRegScan),
       optimize(toolOptimize),
+      schedule(tabSchedule),
       about(tabAbout),
       firstParameter_(std::move(firstParameter)) {
   SetClientSize(kClientWidth, kClientHeight);
@@ -87,6 +88,13 @@ TMainForm::TMainForm(std::string firstParameter)
   trayIcon.SetStartInTray(true);
   scan.OnRequestRestorePoint = [this] {
     CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
+  };
+  // The scheduled action waits while a scan runs (Start Scan is off from
+  // its start until its closing message has gone).
+  schedule.Busy = [this] { return !scan.btnStartScan.Enabled(); };
+  schedule.OnScanAction = [this] {
+    toolRegScanClick();
+    scan.StartScanKeepingClearedMarks();
   };
 }
 
@@ -128,8 +136,9 @@ void TMainForm::ResetScanState() {
 void TMainForm::FormCreate() {
   ResetScanState();
   optimize.ShowStoredState();
-  // The restore flags, the stored schedule and the backup root-key list are
-  // set up here by their pages.
+  schedule.LoadSchedule();
+  // The restore flags and the backup root-key list are set up here by their
+  // pages.
   toolRegScanClick();
   SetCaption(kProductName);
   trayIcon.SetHint(kProductName);

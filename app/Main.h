@@ -8,6 +8,7 @@
 #include "scan/Routines.h"
 #include "app/OptimizePage.h"
 #include "app/ScanPage.h"
+#include "app/SchedulePage.h"
 #include "ui/Graphics.h"
 #include "ui/PageControl.h"
 #include "ui/StdControls.h"
@@ -78,6 +79,7 @@ class TMainForm : public TRoutinedForm {
   TrayIcon trayIcon;
   ScanPage scan;
   OptimizePage optimize;
+  SchedulePage schedule;
   AboutPage about;
 
  private:

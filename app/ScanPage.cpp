@@ -25,6 +25,12 @@ void DrawScanImages(ImageList& images) {
   }
 }
 
+// What makes two findings the same for the user's check mark.
+std::vector<std::string> FindingIdentity(const std::string& category, const std::string& location,
+                                         const std::string& value, const std::string& cause) {
+  return {category, location, value, cause};
+}
+
 void ResetRow(ListItem& row) {
   row.SetSubItem(kScanningSubItem, "");
   row.SetSubItem(kErrorsSubItem, "0");
@@ -161,6 +167,21 @@ void ScanPage::btnStartScanClick() {
   EndScan();
 }
 
+void ScanPage::StartScanKeepingClearedMarks() {
+  keptUnticked_.clear();
+  for (ListItem& row : lvScanResult) {
+    if (!row.Checked()) {
+      keptUnticked_.insert(FindingIdentity(row.Caption(), row.SubItem(kLocationSubItem), row.SubItem(kValueSubItem),
+                                           row.SubItem(kCauseSubItem)));
+    }
+  }
+  struct Forget {
+    std::set<std::vector<std::string>>& kept;
+    ~Forget() { kept.clear(); }
+  } forget{keptUnticked_};
+  btnStartScanClick();
+}
+
 void ScanPage::EndScan() {
   Application& app = Application::Current();
   btnRepair.SetEnabled(lvScanResult.Count() > 0);
@@ -222,6 +243,9 @@ void ScanPage::AddFinding(const std::string& category, const std::string& locati
                           const std::string& priority, std::int32_t& errorCount,
                           ListItem& scanRow) {
   RecordFinding(lvScanResult, category, location, value, cause, priority, errorCount, scanRow);
+  if (!keptUnticked_.empty() && keptUnticked_.count(FindingIdentity(category, location, value, cause)) != 0) {
+    lvScanResult.Item(lvScanResult.Count() - 1).SetChecked(false);
+  }
 }
 
 }  // namespace qv

@@ -5,7 +5,9 @@
 // control the main window gives it; the main window forwards AddFinding here.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "scan/Routines.h"
 #include "ui/Graphics.h"
@@ -42,6 +44,10 @@ class ScanPage {
   // One row per Custom Scan value that names a category, kept sorted.
   void BuildCategoryList();
   void btnStartScanClick();
+  // A scan that the schedule starts: findings the same as ones the user
+  // unticked in the list it replaces (category, location, value and cause)
+  // come back unticked, so a repair never deletes what the user kept.
+  void StartScanKeepingClearedMarks();
   void RunRoutine(TRoutine& routine, ListItem& scanRow);
   void btnStopScanClick();
   void btnCheckAllClick();
@@ -58,6 +64,8 @@ class ScanPage {
   void EndScan();
 
   TRoutinedForm& form_;
+  // Findings to add unticked (StartScanKeepingClearedMarks).
+  std::set<std::vector<std::string>> keptUnticked_;
 };
 
 }  // namespace qv

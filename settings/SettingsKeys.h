@@ -31,6 +31,16 @@ inline constexpr std::string_view kStartupValue = "Startup";        // 0 "Disabl
 inline constexpr std::string_view kBackupFolderValue = "Backup folder";  // string
 inline constexpr std::string_view kLogFolderValue = "Log folder";        // string
 
+// Values of kScheduleKey, all text. "Day ISO" (yyyy-mm-dd) keeps the day of
+// "Day" whatever the short date format of the moment; "Last fired"
+// (yyyy-mm-dd) is the day a "Daily" schedule last fired.
+inline constexpr std::string_view kScheduleTypeValue = "Type";
+inline constexpr std::string_view kScheduleDayValue = "Day";
+inline constexpr std::string_view kScheduleDayIsoValue = "Day ISO";
+inline constexpr std::string_view kScheduleDailyValue = "Daily";
+inline constexpr std::string_view kScheduleActionValue = "Action";
+inline constexpr std::string_view kScheduleLastFiredValue = "Last fired";
+
 // First-run folders, appended to the program folder (which ends with a backslash).
 inline constexpr std::string_view kDefaultBackupFolderName = "Backup";
 inline constexpr std::string_view kDefaultLogFolderName = "Log";

@@ -78,6 +78,11 @@ std::string Application::WithFullStop(const std::string& text) {
 }
 
 bool Application::RunGuarded(const std::function<void()>& handler) {
+  struct Running {
+    int& count;
+    explicit Running(int& running) : count(running) { ++count; }
+    ~Running() { --count; }
+  } running(handlersRunning_);
   try {
     handler();
     return true;

@@ -84,6 +84,11 @@ class Application {
   // Runs handler; an exception that escapes it is shown by ShowError.
   // Returns true when the handler ended normally.
   bool RunGuarded(const std::function<void()>& handler);
+  // How many handlers run now, one inside another (UI thread): 1 inside a
+  // handler that the idle message loop runs; more inside a handler that runs
+  // in the message processing of another (a scan that pumps, a modal form, a
+  // message box).
+  int HandlersRunning() const { return handlersRunning_; }
   // The registry layer's plain box (PlatformServices::showPlainMessage):
   // the text with the title as caption and an OK button, through whichever
   // application is current when it is shown.
@@ -142,6 +147,7 @@ class Application {
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool terminated_ = false;
+  int handlersRunning_ = 0;
   std::thread::id uiThread_;
   mutable std::mutex queueMutex_;
   std::deque<Posted> queue_;

@@ -1,8 +1,10 @@
 #include "platform/locale/DateTimeText.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "platform/Platform.h"
+#include "platform/locale/FixedLocale.h"
 
 namespace qv {
 
@@ -59,6 +61,56 @@ std::string LocaleDateTimeText(const LocalTime& time) {
   if (time.hour != 0 || time.minute != 0 || time.second != 0)
     text += " " + FormatDateTimePicture(time, locale.LongTimeFormat());
   return text;
+}
+
+std::optional<LocalTime> ParseDatePicture(std::string_view text, std::string_view picture) {
+  LocalTime date{0, 0, 0, 0, 0, 0, 0};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < picture.size();) {
+    const char letter = picture[i];
+    std::size_t count = 1;
+    while (i + count < picture.size() && picture[i + count] == letter) ++count;
+    if (letter == '\'') {  // quoted text stands as it is
+      const std::size_t end = picture.find('\'', i + 1);
+      const std::size_t stop = end == std::string_view::npos ? picture.size() : end;
+      const std::string_view quoted = picture.substr(i + 1, stop - i - 1);
+      if (text.substr(at, quoted.size()) != quoted) return std::nullopt;
+      at += quoted.size();
+      i = stop + 1;
+      continue;
+    }
+    if (letter != 'y' && letter != 'M' && letter != 'd') {
+      if (text.substr(at, count) != picture.substr(i, count)) return std::nullopt;
+      at += count;
+      i += count;
+      continue;
+    }
+    const std::size_t start = at;
+    int number = 0;
+    while (at < text.size() && at - start < 4 && std::isdigit(static_cast<unsigned char>(text[at]))) {
+      number = number * 10 + (text[at] - '0');
+      ++at;
+    }
+    if (at == start) return std::nullopt;
+    if (letter == 'y') date.year = at - start <= 2 ? (number < 30 ? 2000 + number : 1900 + number) : number;
+    if (letter == 'M') date.month = number;
+    if (letter == 'd') date.day = number;
+    i += count;
+  }
+  if (at != text.size() || date.month < 1 || date.month > 12 || date.day < 1) return std::nullopt;
+  // A day the calendar does not have comes back as another one.
+  const LocalTime checked = LocalTimeOfSeconds(SecondsOfLocalTime(date));
+  if (checked.year != date.year || checked.month != date.month || checked.day != date.day) return std::nullopt;
+  return checked;
+}
+
+std::string IsoDateText(const LocalTime& date) {
+  return Padded(date.year, 4) + "-" + Padded(date.month, 2) + "-" + Padded(date.day, 2);
+}
+
+std::optional<LocalTime> ParseIsoDate(std::string_view text) {
+  if (text.size() != 10) return std::nullopt;
+  return ParseDatePicture(text, "yyyy-MM-dd");
 }
 
 std::string FileStampText(const LocalTime& time) {

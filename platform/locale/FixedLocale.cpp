@@ -98,6 +98,16 @@ void FixedLocale::AdvanceSeconds(long long seconds) {
   now_ = LocalTimeOfSeconds(SecondsOfLocalTime(from) + seconds);
 }
 
+std::string FixedLocale::ShortDateFormat() {
+  std::lock_guard lock(mutex_);
+  return shortDateFormat_;
+}
+
+void FixedLocale::SetShortDateFormat(std::string picture) {
+  std::lock_guard lock(mutex_);
+  shortDateFormat_ = std::move(picture);
+}
+
 LocalTime FixedLocale::Now() {
   std::lock_guard lock(mutex_);
   return now_ ? *now_ : HostNow();

@@ -4,6 +4,7 @@
 // time.
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/Services.h"
 
@@ -18,7 +19,9 @@ class FixedLocale : public Locale {
   void AdvanceSeconds(long long seconds);
 
   LocalTime Now() override;
-  std::string ShortDateFormat() override { return "M/d/yyyy"; }
+  std::string ShortDateFormat() override;
+  // As the user changes the format in the control panel.
+  void SetShortDateFormat(std::string picture);
   std::string LongTimeFormat() override { return "h:mm:ss tt"; }
   // As CompareString with the US English locale for ASCII: letters without
   // regard to case first, then lower case before upper case; punctuation
@@ -30,6 +33,7 @@ class FixedLocale : public Locale {
  private:
   std::mutex mutex_;
   std::optional<LocalTime> now_;
+  std::string shortDateFormat_ = "M/d/yyyy";
 };
 
 // Seconds since 1970-01-01 00:00:00 of a calendar time, and back.

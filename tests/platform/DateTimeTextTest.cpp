@@ -46,5 +46,33 @@ TEST(DateTimeText, FileStampHasFixedWidthsAndTwoBlanks) {
   EXPECT_EQ(FileStampText({2026, 1, 2, 3, 4, 5}), "01-02-2026  03.04.05");
 }
 
+TEST(DateTimeText, DatesReadBackWithThePictureTheyWereWrittenWith) {
+  struct Case {
+    const char* text;
+    const char* picture;
+    const char* iso;  // "" when the text names no day in that picture
+  } cases[] = {
+      {"12/31/2026", "M/d/yyyy", "2026-12-31"},
+      {"3/7/2026", "M/d/yyyy", "2026-03-07"},
+      {"07.03.26", "dd.MM.yy", "2026-03-07"},
+      {"07.03.30", "dd.MM.yy", "1930-03-07"},
+      {"2024-02-29", "yyyy-MM-dd", "2024-02-29"},
+      {"7 of 3, 2026", "d' of 'M, yyyy", "2026-03-07"},
+      {"2/29/2026", "M/d/yyyy", ""},   // not a leap year
+      {"13/1/2026", "M/d/yyyy", ""},
+      {"12-31-2026", "M/d/yyyy", ""},  // another separator: written with another picture
+      {"31.12.2026", "M/d/yyyy", ""},
+      {"12/31/2026 ", "M/d/yyyy", ""},
+      {"", "M/d/yyyy", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<LocalTime> date = ParseDatePicture(c.text, c.picture);
+    EXPECT_EQ(date ? IsoDateText(*date) : "", c.iso) << c.text << " as " << c.picture;
+  }
+  EXPECT_EQ(IsoDateText(*ParseIsoDate("0999-01-02")), "0999-01-02");
+  EXPECT_FALSE(ParseIsoDate("2026-1-2"));
+  EXPECT_FALSE(ParseIsoDate("1/2/2026"));
+}
+
 }  // namespace
 }  // namespace qv
