@@ -16,6 +16,10 @@ class TRoutineMUI : public TCheckRoutine {
   void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
            const std::string& keyPath, const std::string& name) override;
 
+ protected:
+  // The cache key stays; only its values go.
+  bool RepairMayDeleteKeys() const override { return false; }
+
  private:
   ItemEnd CheckCachedFile(const WalkItem& item);
 };

@@ -69,7 +69,7 @@ void TRoutineSharedDLLs::Fix(ListItem& /*findingRow*/, const std::string& locati
     return;
   }
   const ValuePlace place = ValuePlaceOf(rootKey, location, name);
-  DeleteRegistryValue(rootKey, place.keyPath, place.valueName);
+  DeleteValue(rootKey, place.keyPath, place.valueName);
 }
 
 }  // namespace qv

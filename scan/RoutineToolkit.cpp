@@ -1,11 +1,14 @@
 #include "scan/RoutineToolkit.h"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/text/TextEncoding.h"
 #include "platform/uUtils.h"
+#include "scan/FixArguments.h"
 #include "scan/IgnoreList.h"
+#include "scan/ProtectedKeys.h"
 #include "ui/Application.h"
 #include "ui/ListView.h"
 
@@ -134,8 +137,19 @@ void TCheckRoutine::Report(ListItem& scanRow, std::string_view category,
                            const std::string& location, const std::string& value,
                            const std::string& cause, std::string_view priority) {
   if (Form == nullptr) throw std::logic_error(CategoryName() + ": a finding without a form");
+  if (RepairGuardRefuses(location)) return;
   Form->AddFinding(std::string(category), location, value, cause, std::string(priority), ErrorCount,
                    scanRow);
+}
+
+// A key finding, as the base repair tells one: a location with a last name
+// that names an existing key.
+bool TCheckRoutine::RepairGuardRefuses(const std::string& location) const {
+  if (!RepairMayDeleteKeys()) return false;
+  const std::optional<FixArguments> arguments = FixArgumentsOf(location);
+  if (!arguments || arguments->name.empty()) return false;
+  const std::string key = arguments->keyPath + arguments->name;
+  return IsProtectedKey(arguments->rootKey, key) && KeyExists(arguments->rootKey, key);
 }
 
 bool TCheckRoutine::StopRequested() const { return Form != nullptr && Form->StopRequested; }
@@ -242,7 +256,7 @@ void DeleteFileNameValue(RootKey rootKey, std::string_view text) {
   const std::size_t driveLetter = colon - 1;
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(rootKey);
-  if (accessor.Open(TrimTrailingBackslashes(text.substr(0, driveLetter)), true))
+  if (accessor.Open(TrimTrailingBackslashes(text.substr(0, driveLetter)), false))
     accessor.RemoveValue(text.substr(driveLetter));
 }
 
@@ -252,7 +266,9 @@ void DeleteValue(RootKey rootKey, std::string_view keyPathOrLocation, std::strin
   if (!rootWord.empty() && key.starts_with(rootWord)) key.remove_prefix(rootWord.size());
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(rootKey);
-  if (accessor.Open(key, true)) accessor.RemoveValue(valueName);
+  // Without creation: an earlier repair may have removed the key, and a
+  // cleaner must not leave it behind again, empty.
+  if (accessor.Open(key, false)) accessor.RemoveValue(valueName);
 }
 
 // Locations and texts.

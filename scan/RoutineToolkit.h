@@ -97,7 +97,9 @@ class TCheckRoutine : public TRoutine {
 
   static void ShowScanning(ListItem& scanRow, const std::string& location);
   // Reports a finding under the routine's category name, or under category.
-  // Every finding enters the list here. Throws std::logic_error when the
+  // Every finding enters the list here. A finding whose repair the repair
+  // guard would refuse (its location names an existing protected key, which
+  // the repair would delete) is not listed. Throws std::logic_error when the
   // routine has no Form.
   void Report(ListItem& scanRow, const std::string& location, const std::string& value,
               const std::string& cause, std::string_view priority);
@@ -112,7 +114,13 @@ class TCheckRoutine : public TRoutine {
   // Lets pending window messages run, without a stop test.
   static void PumpMessages();
 
+  // Whether a finding whose location names a key is repaired by deleting
+  // that key, as the base repair does. A routine whose repair deletes only
+  // values of the key its findings name answers false.
+  virtual bool RepairMayDeleteKeys() const { return true; }
+
  private:
+  bool RepairGuardRefuses(const std::string& location) const;
   WalkEnd EndByStop(ListItem& scanRow, const WalkOptions& options) const;
   // The after-item step; true when it ends the walk.
   bool StopsAfterItem(AfterItem step) const;
@@ -155,10 +163,11 @@ int ValueCount(RootKey rootKey, std::string_view keyPath);
 // is created when missing. Security errors of the ownership step pass on.
 void DeleteKey(RootKey rootKey, std::string_view keyPathOrLocation);
 // text is a key path, a backslash and a value name that is a drive path
-// (...\Installer\Folders\C:\App\); deletes that value.
+// (...\Installer\Folders\C:\App\); deletes that value. A value deletion
+// never creates the key it deletes from: a missing key is left missing.
 void DeleteFileNameValue(RootKey rootKey, std::string_view text);
 // Drops a leading root word (exact case) from the key text, then deletes
-// the value; the key is created when missing.
+// the value; a missing key is left missing.
 void DeleteValue(RootKey rootKey, std::string_view keyPathOrLocation, std::string_view valueName);
 
 // Locations and texts.

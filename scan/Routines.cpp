@@ -4,6 +4,7 @@
 
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
+#include "scan/RoutineToolkit.h"
 #include "ui/ListView.h"
 
 namespace qv {
@@ -85,7 +86,7 @@ void TRoutine::Fix(ListItem& /*findingRow*/, const std::string& location, RootKe
     return;
   }
   const std::string keyText = location.substr(0, location.size() - std::min(name.size(), location.size()));
-  DeleteRegistryValue(rootKey, ParentKeyOfLocation(keyText), name);
+  DeleteValue(rootKey, ParentKeyOfLocation(keyText), name);
 }
 
 }  // namespace qv

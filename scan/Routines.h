@@ -54,7 +54,8 @@ class TRoutine {
   virtual void Scan(ListItem& scanRow) = 0;
   // keyPath is the location's parent path ending with a backslash, name its
   // last component. The base deletes the key the location names (forced, with
-  // its tree), or else the value; an empty name is the key's unnamed value.
+  // its tree), or else the value (never creating its key); an empty name is
+  // the key's unnamed value.
   virtual void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
                    const std::string& keyPath, const std::string& name);
 

@@ -46,14 +46,14 @@ class Software : public ::testing::Test {
 
 TEST_F(Software, ReportsTopLevelKeysWhoseWholeTreeHoldsNoData) {
   bench.Scan(routine);
-  // An empty user Wow6432Node is itself a candidate of the user's \Software.
+  // An empty user Wow6432Node is a candidate of the user's \Software, but a
+  // walked key whose deletion the repair refuses: not listed.
   EXPECT_EQ(bench.FindingColumns(),
             (Rows{Empty("HKLM\\Software\\Default Only"), Empty("HKLM\\Software\\Empty Binary"),
                   Empty("HKLM\\Software\\Empty Vendor"), Empty("HKLM\\Software\\Wow6432Node\\Old32"),
-                  Empty("HKCU\\Software\\Vendor"), Empty("HKCU\\Software\\Wow6432Node"),
-                  Empty("HKCU\\Software\\Wow6432Node\\Empty32")}));
+                  Empty("HKCU\\Software\\Vendor"), Empty("HKCU\\Software\\Wow6432Node\\Empty32")}));
   for (const Finding& finding : bench.Findings()) EXPECT_EQ(finding.routine, &routine);
-  EXPECT_EQ(bench.Errors(), "7");
+  EXPECT_EQ(bench.Errors(), "6");
   EXPECT_EQ(bench.Status(), "Done");
   EXPECT_EQ(bench.CurrentlyScanning(), "HKCU\\Software\\Wow6432Node\\Empty32");
 }
@@ -66,7 +66,7 @@ TEST_F(Software, NeitherStopNorIgnoreListNorMessagePumpTakesPart) {
   const int pumpsBefore = bench.App().ProcessMessagesCount();
   bench.Scan(routine);
   // The ignore entries themselves hold data: HKCU\Software\Quorvane is not empty.
-  EXPECT_EQ(bench.Findings().size(), 7u);
+  EXPECT_EQ(bench.Findings().size(), 6u);
   EXPECT_EQ(bench.Status(), "Done");
   EXPECT_EQ(bench.App().ProcessMessagesCount(), pumpsBefore);
 }
@@ -80,8 +80,35 @@ TEST_F(Software, AKeyOfTheTreeThatCannotBeReadKeepsItsCandidateOffTheList) {
   std::vector<std::string> reported;
   for (const Finding& finding : bench.Findings()) reported.push_back(finding.location);
   EXPECT_EQ(reported, (std::vector<std::string>{"HKLM\\Software\\Default Only", "HKLM\\Software\\Empty Binary",
-                                                "HKLM\\Software\\Wow6432Node\\Old32", "HKCU\\Software\\Wow6432Node",
+                                                "HKLM\\Software\\Wow6432Node\\Old32",
                                                 "HKCU\\Software\\Wow6432Node\\Empty32"}));
+}
+
+// Empty top-level keys whose deletion the repair guard refuses (the classes
+// of a registry without any, a key the checks walk or one above it) are not
+// listed; an empty vendor key beside them still is.
+TEST(SoftwareGuard, KeysTheRepairWouldBeRefusedAreNotListed) {
+  const struct {
+    const char* name;
+    const char* reg;
+    Rows findings;
+  } cases[] = {
+      {"a registry without classes", "[HKEY_LOCAL_MACHINE\\Software\\Classes]\n", {}},
+      {"the user's 32-bit software key", "[HKEY_CURRENT_USER\\Software\\Wow6432Node]\n", {}},
+      {"a key above walked keys",
+       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts]\n", {}},
+      {"an empty vendor", "[HKEY_LOCAL_MACHINE\\Software\\Gone Vendor\\Product]\n",
+       {Empty("HKLM\\Software\\Gone Vendor")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CheckFixture bench;
+    bench.LoadReg(c.reg);
+    TRoutineSoftware routine;
+    bench.Scan(routine);
+    EXPECT_EQ(bench.FindingColumns(), c.findings);
+    EXPECT_EQ(bench.Errors(), std::to_string(c.findings.size()));
+  }
 }
 
 TEST_F(Software, DeepAndWideTrees) {
@@ -102,7 +129,7 @@ TEST_F(Software, DeepAndWideTrees) {
   for (const Finding& finding : bench.Findings())
     if (finding.location.starts_with("HKCU")) reported.push_back(finding.location);
   EXPECT_EQ(reported, (std::vector<std::string>{"HKCU\\Software\\Deep Empty", "HKCU\\Software\\Vendor",
-                                                "HKCU\\Software\\Wide", "HKCU\\Software\\Wow6432Node",
+                                                "HKCU\\Software\\Wide",
                                                 "HKCU\\Software\\Wow6432Node\\Empty32"}));
 }
 

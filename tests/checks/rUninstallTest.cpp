@@ -278,20 +278,38 @@ TEST_F(Uninstall, RepairOfAnUninstallStringRemovesTheWholeEntry) {
   EXPECT_TRUE(bench.ValueExists(RootKey::CurrentUser, std::string(kUninstall) + "\\Kept", "UninstallString"));
 }
 
-TEST_F(Uninstall, RepairingAValueAfterItsEntryLeavesTheEntryKeyCreatedEmpty) {
-  bench.LoadReg(R"([HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Old]
+// An entry with a bad UninstallString and a bad InstallLocation: whichever
+// finding is repaired first, the entry is gone at the end and no empty key
+// is made again. A bad InstallLocation alone costs only that value.
+TEST(UninstallRepair, RepairsOfOneEntryInAnyOrderLeaveNoEmptyEntryBehind) {
+  const std::string entry = std::string(kUninstall) + "\\Old";
+  const struct {
+    const char* name;
+    const char* uninstallString;
+    std::vector<int> order;
+    bool entryLeft;
+  } cases[] = {
+      {"the entry, then its value", "C:\\\\Old\\\\remove.exe", {0, 1}, false},
+      {"the value, then the entry", "C:\\\\Old\\\\remove.exe", {1, 0}, false},
+      {"the value alone", "C:\\\\Program Files\\\\App\\\\uninst.exe", {0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CheckFixture bench;
+    AddInstalledApp(bench);
+    bench.LoadReg(std::string(R"([HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Old]
 "DisplayName"="Old"
-"UninstallString"="C:\\Old\\remove.exe"
+"UninstallString"=")") + c.uninstallString + R"("
 "InstallLocation"="C:\\Old\\"
 )");
-  bench.Scan(routine);
-  ASSERT_EQ(bench.Findings().size(), 2u);
-  bench.Fix(0);
-  EXPECT_FALSE(bench.KeyExists(RootKey::LocalMachine, std::string(kUninstall) + "\\Old"));
-  // The value deletion opens its key with creation, as every value deletion does.
-  bench.Fix(1);
-  EXPECT_TRUE(bench.KeyExists(RootKey::LocalMachine, std::string(kUninstall) + "\\Old"));
-  EXPECT_FALSE(bench.ValueExists(RootKey::LocalMachine, std::string(kUninstall) + "\\Old", "DisplayName"));
+    TRoutineUninstall routine;
+    bench.Scan(routine);
+    ASSERT_EQ(bench.Findings().size(), c.order.size());
+    for (int index : c.order) bench.Fix(index);
+    EXPECT_EQ(bench.KeyExists(RootKey::LocalMachine, entry), c.entryLeft);
+    EXPECT_FALSE(bench.ValueExists(RootKey::LocalMachine, entry, "InstallLocation"));
+    EXPECT_EQ(bench.ValueExists(RootKey::LocalMachine, entry, "DisplayName"), c.entryLeft);
+  }
 }
 
 TEST_F(Uninstall, RepairOfAPathValueRemovesThatValueOnly) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/scan/RegistrySandbox.h"
 
 namespace qv {
@@ -223,11 +225,36 @@ TEST_F(KeyTests, DeleteValueDropsAnExactRootWord) {
 
   registry_.Set(HKCU, key, "V", Sz("kept"));
   DeleteValue(HKCU, "hkcu\\Software\\X", "V");
-  EXPECT_EQ(registry_.ValueNames(HKCU, key), (Names{"W", "V"}));
-  EXPECT_TRUE(registry_.Exists(HKCU, "\\hkcu\\Software\\X")) << "created below the root";
+  EXPECT_EQ(registry_.ValueNames(HKCU, key), (Names{"W", "V"})) << "a key below the root named hkcu";
+}
 
-  DeleteValue(HKCU, "\\Software\\Missing", "V");
-  EXPECT_TRUE(registry_.Exists(HKCU, "\\Software\\Missing"));
+// A value deletion never creates the key it deletes from: a repair that ran
+// after its key was removed must not leave the key behind, empty.
+TEST_F(KeyTests, ValueDeletionsLeaveAMissingKeyMissing) {
+  const std::string folders = "\\Software\\Installer\\Folders";
+  const struct {
+    const char* name;
+    std::function<void()> remove;
+    const char* missingKey;
+  } cases[] = {
+      {"DeleteValue, key path", [] { DeleteValue(HKCU, "\\Software\\Missing", "V"); },
+       "\\Software\\Missing"},
+      {"DeleteValue, location", [] { DeleteValue(HKCU, "HKCU\\Software\\Missing", "V"); },
+       "\\Software\\Missing"},
+      {"DeleteValue, a root word of other case", [] { DeleteValue(HKCU, "hkcu\\Software\\Y", "V"); },
+       "\\hkcu"},
+      {"DeleteFileNameValue", [&] { DeleteFileNameValue(HKCU, folders + "\\C:\\App\\"); },
+       "\\Software\\Installer"},
+  };
+  for (const auto& c : cases) {
+    c.remove();
+    EXPECT_FALSE(registry_.Exists(HKCU, c.missingKey)) << c.name;
+  }
+  // The case that must still work: the key exists and loses only the value.
+  registry_.Set(HKCU, folders, "C:\\App\\", Sz(""));
+  registry_.Set(HKCU, folders, "C:\\Kept\\", Sz(""));
+  DeleteFileNameValue(HKCU, folders + "\\C:\\App\\");
+  EXPECT_EQ(registry_.ValueNames(HKCU, folders), Names{"C:\\Kept\\"});
 }
 
 TEST_F(KeyTests, DeleteFileNameValueSplitsAtTheDrive) {

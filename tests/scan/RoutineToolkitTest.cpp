@@ -267,5 +267,57 @@ TEST_F(StartKeyWalk, AReportWithoutAFormIsAnErrorWhateverItsCategory) {
   }
 }
 
+// Reports each of its locations once; its repair deletes keys or, like the
+// MUI cache's, only values.
+class LocationRoutine : public TCheckRoutine {
+ public:
+  LocationRoutine(Names locations, bool deletesKeys)
+      : locations_(std::move(locations)), deletesKeys_(deletesKeys) {}
+  std::string CategoryName() const override { return "Windows Services"; }
+  std::string Description() const override { return "stand-in"; }
+  void Scan(ListItem& scanRow) override {
+    for (const std::string& location : locations_)
+      Report(scanRow, location, "", "Invalid path", kPriorityHigh);
+  }
+
+ protected:
+  bool RepairMayDeleteKeys() const override { return deletesKeys_; }
+
+ private:
+  Names locations_;
+  bool deletesKeys_;
+};
+
+// A key finding the repair guard would refuse is never listed nor counted;
+// value findings, missing keys, files and other keys are.
+TEST_F(StartKeyWalk, FindingsTheRepairGuardWouldRefuseAreNotListed) {
+  const std::string run = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  registry_.Set(HKLM, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", Sz("x"));
+  registry_.Key(HKLM, "\\SOFTWARE\\Classes\\CLSID");
+  registry_.Key(HKLM, "\\SYSTEM\\CurrentControlSet\\Services\\SharedAccess");
+  registry_.Key(HKLM, "\\SOFTWARE\\Vendor");
+  const Names refused = {run, "HKCR\\CLSID", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\SharedAccess"};
+  const Names listed = {
+      run + "\\Tool",            // a value
+      run + "\\",                // the unnamed value
+      "HKLM\\SOFTWARE\\Vendor",  // a key nothing walks
+      "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths",  // protected, but missing
+      "C:\\Links\\Gone.lnk",     // a file
+  };
+  Names all = refused;
+  all.insert(all.end(), listed.begin(), listed.end());
+  for (const bool deletesKeys : {true, false}) {
+    SCOPED_TRACE(deletesKeys ? "a repair that deletes keys" : "a repair of values only");
+    form_.findings.Clear();
+    LocationRoutine routine(all, deletesKeys);
+    ListItem& row = Row(routine);
+    Run(routine, row);
+    Names locations;
+    for (ListItem& finding : form_.findings) locations.push_back(FindingOfRow(finding).location);
+    EXPECT_EQ(locations, deletesKeys ? listed : all);
+    EXPECT_EQ(routine.ErrorCount, static_cast<int>(locations.size()));
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -97,10 +97,9 @@ TEST_F(BaseFix, ValueFindingRemovesOnlyThatValue) {
   EXPECT_EQ(registry_.ValueNames(HKLM, kRun), Names{"Other"});
 }
 
-TEST_F(BaseFix, ValueFindingOfAMissingKeyCreatesTheKeyEmpty) {
+TEST_F(BaseFix, ValueFindingOfAMissingKeyLeavesTheKeyMissing) {
   Fix("HKLM\\SOFTWARE\\Missing\\Tool");
-  EXPECT_TRUE(registry_.Exists(HKLM, "\\SOFTWARE\\Missing"));
-  EXPECT_TRUE(registry_.ValueNames(HKLM, "\\SOFTWARE\\Missing").empty());
+  EXPECT_FALSE(registry_.Exists(HKLM, "\\SOFTWARE\\Missing"));
 }
 
 TEST_F(BaseFix, RefusedKeyShowsOneMessageAndStays) {
