@@ -215,6 +215,9 @@ scenario_twins_agree() {
   expect "both list the same findings" diff "$work/twins-gui-rows.txt" "$work/twins-cli.txt"
 }
 
+# The maintenance scenarios (tweaks, autostart, scheduler) live beside.
+source "$here/e2e-maintenance.sh"
+
 # ---- running them ----
 
 # Every scenario, in the order they run by default. Add new ones here.
@@ -223,6 +226,9 @@ SCENARIOS=(
   pages
   scan_repair_undo
   twins_agree
+  optimize_rollback
+  autostart_tray
+  daily_schedule_scan
 )
 
 trap stop_prefixes EXIT

@@ -10,11 +10,13 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,43 @@ bool ListWindows(const Arguments&) {
 
 bool Close(const Arguments&) { return g_main != nullptr && PostMessageW(g_main, WM_CLOSE, 0, 0); }
 
+// ---- a program started hidden ----
+
+// The top-level window with that title and controls, shown or not.
+HWND AnyWindowTitled(const std::wstring& title) {
+  for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT))
+    if (TextOf(window) == title && FindWindowExW(window, nullptr, nullptr, nullptr) != nullptr) return window;
+  return nullptr;
+}
+
+bool FindWindowStep(const Arguments& arguments) {
+  g_main = WaitFor([&] { return AnyWindowTitled(Wide(arguments[0])); });
+  return g_main != nullptr;
+}
+
+// The main window is not on the screen, and stays so for a few seconds.
+bool Hidden(const Arguments&) {
+  if (g_main == nullptr) return false;
+  for (int look = 0; look < 30; ++look) {
+    if (IsWindowVisible(g_main)) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+// The main window's icon in the notification area exists: the shell accepts
+// a change of it (its tip, set to what it is) only then.
+bool TrayIcon(const Arguments&) {
+  if (g_main == nullptr) return false;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = g_main;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  GetWindowTextW(g_main, data.szTip, static_cast<int>(std::size(data.szTip)));
+  return WaitFor([&]() -> HWND { return Shell_NotifyIconW(NIM_MODIFY, &data) ? g_main : nullptr; }) != nullptr;
+}
+
 bool Help(const Arguments&);
 
 struct Step {
@@ -443,6 +482,9 @@ const Step kSteps[] = {
     {"screenshot", 1, Screenshot, "FILE.bmp: save the main window as the screen shows it"},
     {"make-shortcut", 2, MakeShortcut, "LINK TARGET: save a shell link at LINK that points at TARGET"},
     {"list-windows", 0, ListWindows, "print the visible top-level windows (class, title)"},
+    {"find-window", 1, FindWindowStep, "TITLE: wait until a top-level window with that title and controls exists, shown or not"},
+    {"hidden", 0, Hidden, "the main window is not shown (and stays so for 3 s)"},
+    {"tray-icon", 0, TrayIcon, "wait until the main window's icon is in the notification area"},
     {"close", 0, Close, "close the main window"},
     {"help", 0, Help, "print this list"},
 };
