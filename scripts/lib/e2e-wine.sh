@@ -85,10 +85,10 @@ wait_quorvane() { [ -z "$quorvane_pid" ] || wait "$quorvane_pid"; quorvane_pid="
 # them), keeps its output in $work/NAME.txt and shows it indented. It runs in
 # $shots, so `screenshot PAGE.bmp` saves a picture of the window there.
 shots="$build/screenshots"
+mkdir -p "$shots"
 drive() {
   local name="$1" status
   shift
-  mkdir -p "$shots"
   (cd "$shots" && wine_run "$driver" "$@") >"$work/$name.txt" 2>&1
   status=$?
   tr -d '\r' <"$work/$name.txt" | sed 's/^/  driver: /'

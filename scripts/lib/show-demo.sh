@@ -19,6 +19,7 @@ if [ -z "$shot" ]; then
   exit 0
 fi
 
+mkdir -p "$(dirname "$shot")" || exit 1
 wine_run "$program" >/dev/null 2>&1 &
 app=$!
 bmp="$(mktemp -d)/main-window.bmp"
