@@ -23,11 +23,11 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 const char* StatusOf(EditorOutcome outcome) {
   switch (outcome) {
-    case EditorOutcome::Done: return kStatusDone;
-    case EditorOutcome::Failed: return kStatusFailed;
-    case EditorOutcome::Stopped: return kStatusStopped;
+    case EditorOutcome::Done: return kBranchDone;
+    case EditorOutcome::Failed: return kBranchFailed;
+    case EditorOutcome::Stopped: return kBranchStopped;
   }
-  return kStatusFailed;
+  return kBranchFailed;
 }
 
 }  // namespace qv

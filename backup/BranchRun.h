@@ -48,10 +48,10 @@ RunShortfall ShortfallOf(const std::vector<RunItem>& items, const RunRecord& rec
 // "A, B, C".
 std::string JoinNames(const std::vector<std::string>& names);
 
-// Status texts.
-inline constexpr const char* kStatusDone = "Done";
-inline constexpr const char* kStatusFailed = "Failed";
-inline constexpr const char* kStatusStopped = "Stopped";
+// Status texts of a branch row.
+inline constexpr const char* kBranchDone = "Done";
+inline constexpr const char* kBranchFailed = "Failed";
+inline constexpr const char* kBranchStopped = "Stopped";
 const char* StatusOf(EditorOutcome outcome);
 
 }  // namespace qv

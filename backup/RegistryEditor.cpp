@@ -40,11 +40,11 @@ EditorOutcome ExportRegistryBranch(const std::string& key, const std::string& fi
   const std::string file = fileWithoutExtension + ".reg";
   FileSystem& files = Platform::Files();
   // Only a file this run wrote may count as its export.
-  if (files.FileExists(file)) files.DeleteFile(file);
+  if (files.FileExists(file)) files.RemoveFile(file);
   const std::optional<std::uint32_t> exitCode =
       CreateProcessAndWait(RegistryEditorPath(), parameters, ShowState::Hide, editor);
   if (editor.Ended()) {
-    if (files.FileExists(file)) files.DeleteFile(file);
+    if (files.FileExists(file)) files.RemoveFile(file);
     return EditorOutcome::Stopped;
   }
   return exitCode == 0u && IsNonEmptyFile(file) ? EditorOutcome::Done : EditorOutcome::Failed;

@@ -3,6 +3,10 @@
 // Win32 implementation (*Win32* files) and an in-memory or mapped one for
 // Linux and tests. Paths are Windows paths in UTF-8 everywhere above this
 // layer; only the mapped implementation knows host folders.
+//
+// No member is named like a macro of <windows.h> (CreateDirectory and
+// DeleteFile are MakeDirectory and RemoveFile here), so the header declares
+// the same names whether or not <windows.h> came first.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,13 +53,13 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual bool FileExists(std::string_view path) = 0;       // a file, not a folder
   virtual bool DirectoryExists(std::string_view path) = 0;  // a folder
-  virtual bool CreateDirectory(std::string_view path) = 0;  // one level; parent must exist
+  virtual bool MakeDirectory(std::string_view path) = 0;
   // Entries of a folder in the order the file system gives them (NTFS: sorted
   // without regard to case); "." and ".." are left out. Empty when it cannot
   // be read.
   virtual std::vector<DirectoryEntry> ListDirectory(std::string_view path) = 0;
-  virtual bool DeleteFile(std::string_view path) = 0;
-  virtual bool RemoveDirectory(std::string_view path) = 0;  // an empty folder only
+  virtual bool RemoveFile(std::string_view path) = 0;
+  virtual bool RemoveEmptyDirectory(std::string_view path) = 0;  // an empty folder only
   virtual std::optional<std::string> ReadFile(std::string_view path) = 0;  // raw bytes
   // At most the first maxBytes of the file; this default reads it whole.
   virtual std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes);

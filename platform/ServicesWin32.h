@@ -9,10 +9,10 @@ class Win32FileSystem : public FileSystem {
  public:
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
-  bool CreateDirectory(std::string_view path) override;
+  bool MakeDirectory(std::string_view path) override;
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override;
-  bool DeleteFile(std::string_view path) override;
-  bool RemoveDirectory(std::string_view path) override;
+  bool RemoveFile(std::string_view path) override;
+  bool RemoveEmptyDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
   std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes) override;
   bool WriteFile(std::string_view path, std::string_view bytes) override;

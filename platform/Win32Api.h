@@ -1,9 +1,7 @@
 #pragma once
 // <windows.h> for the Win32 implementations, with the text conversions of the
 // Win32 boundary and the owners of what the API hands out (Win32Owned.h).
-// The A/W macros that share names with the platform service operations (CreateDirectory, DeleteFile, RemoveDirectory) are removed, so
-// this header can stand before platform/Services.h; call the W functions by
-// their full names. Windows builds only.
+// Windows builds only.
 #include <windows.h>
 
 #include <string>
@@ -11,10 +9,6 @@
 
 #include "platform/Win32Owned.h"
 #include "platform/text/TextEncoding.h"
-
-#undef CreateDirectory
-#undef DeleteFile
-#undef RemoveDirectory
 
 namespace qv {
 

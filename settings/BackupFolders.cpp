@@ -56,7 +56,7 @@ std::string StoredBackupFolder() {
 
 bool EnsureBackupFolder(const std::string& folder) {
   FileSystem& files = Platform::Files();
-  return files.DirectoryExists(folder) || files.CreateDirectory(folder);
+  return files.DirectoryExists(folder) || files.MakeDirectory(folder);
 }
 
 std::optional<std::string> CreateRestorePointFolder(const std::string& backupFolder,
@@ -66,7 +66,7 @@ std::optional<std::string> CreateRestorePointFolder(const std::string& backupFol
   std::string folder = base;
   for (int copy = 2; files.DirectoryExists(folder) || files.FileExists(folder); ++copy)
     folder = base + " (" + std::to_string(copy) + ")";
-  if (!files.CreateDirectory(folder)) return std::nullopt;
+  if (!files.MakeDirectory(folder)) return std::nullopt;
   return folder;
 }
 

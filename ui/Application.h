@@ -20,8 +20,12 @@
 
 #include "platform/Platform.h"
 
-// windows.h names MessageBox as a macro; the member below keeps its own name.
-#ifdef MessageBox
+// <windows.h> makes MessageBox a macro (MessageBoxW). On Windows it is taken
+// in here, before the member is declared, and the macro dropped: a later
+// <windows.h> adds nothing, so the member keeps its name whichever header a
+// file includes first. Win32 code calls MessageBoxW by its full name.
+#ifdef _WIN32
+#include <windows.h>
 #undef MessageBox
 #endif
 

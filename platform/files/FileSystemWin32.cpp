@@ -1,7 +1,6 @@
 // Files, folders, environment and system facts over kernel32 (and ntdll for
 // the true version).
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <algorithm>
@@ -60,7 +59,7 @@ bool Win32FileSystem::DirectoryExists(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Win32FileSystem::CreateDirectory(std::string_view path) {
+bool Win32FileSystem::MakeDirectory(std::string_view path) {
   return IsApiText(path) && CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
 
@@ -82,11 +81,11 @@ std::vector<DirectoryEntry> Win32FileSystem::ListDirectory(std::string_view path
   return entries;
 }
 
-bool Win32FileSystem::DeleteFile(std::string_view path) {
+bool Win32FileSystem::RemoveFile(std::string_view path) {
   return IsApiText(path) && DeleteFileW(Wide(path).c_str()) != 0;
 }
 
-bool Win32FileSystem::RemoveDirectory(std::string_view path) {
+bool Win32FileSystem::RemoveEmptyDirectory(std::string_view path) {
   return IsApiText(path) && RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 

@@ -29,7 +29,7 @@ bool ForceDirectories(std::string_view path) {
                                                  : ForceDirectories(parent);
     if (!parentReady) return false;
   }
-  return files.CreateDirectory(path) || files.DirectoryExists(path);
+  return files.MakeDirectory(path) || files.DirectoryExists(path);
 }
 
 std::string WithTrailingBackslash(std::string_view path) {

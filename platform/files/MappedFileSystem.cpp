@@ -133,7 +133,7 @@ void MappedFileSystem::SetProgramPath(std::string_view path) {
   programPath_ = path;
 }
 
-void MappedFileSystem::SetCurrentDirectory(std::string_view path) {
+void MappedFileSystem::SetWorkingDirectory(std::string_view path) {
   std::unique_lock lock(mutex_);
   currentDirectory_ = std::string(path);
 }
@@ -336,7 +336,7 @@ bool MappedFileSystem::DirectoryExists(std::string_view path) {
   return host && IsFolder(*host);
 }
 
-bool MappedFileSystem::CreateDirectory(std::string_view path) {
+bool MappedFileSystem::MakeDirectory(std::string_view path) {
   const auto parsed = Parse(path);
   if (!parsed || parsed->components.empty()) return false;
   const auto host = Locate(*parsed, true);
@@ -362,14 +362,14 @@ std::vector<DirectoryEntry> MappedFileSystem::ListDirectory(std::string_view pat
   return entries;
 }
 
-bool MappedFileSystem::DeleteFile(std::string_view path) {
+bool MappedFileSystem::RemoveFile(std::string_view path) {
   const auto host = ExistingHostPath(path);
   if (!host || IsFolder(*host)) return false;
   std::error_code error;
   return fs::remove(*host, error) && !error;
 }
 
-bool MappedFileSystem::RemoveDirectory(std::string_view path) {
+bool MappedFileSystem::RemoveEmptyDirectory(std::string_view path) {
   const auto parsed = Parse(path);
   if (!parsed || parsed->components.empty()) return false;  // never a drive root
   const auto host = ExistingHostPath(path);

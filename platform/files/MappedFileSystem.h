@@ -41,7 +41,7 @@ class MappedFileSystem : public FileSystem {
   void SetWow64(Wow64Answer answer);
   // Also moves the current folder to the program's folder unless one was set.
   void SetProgramPath(std::string_view path);
-  void SetCurrentDirectory(std::string_view path);
+  void SetWorkingDirectory(std::string_view path);
 
   // The host path a Windows path names: the existing entry, or for a missing
   // last component the place it would be created in its existing parent.
@@ -53,10 +53,10 @@ class MappedFileSystem : public FileSystem {
 
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
-  bool CreateDirectory(std::string_view path) override;
+  bool MakeDirectory(std::string_view path) override;
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override;
-  bool DeleteFile(std::string_view path) override;
-  bool RemoveDirectory(std::string_view path) override;
+  bool RemoveFile(std::string_view path) override;
+  bool RemoveEmptyDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
   std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes) override;
   bool WriteFile(std::string_view path, std::string_view bytes) override;

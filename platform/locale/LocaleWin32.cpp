@@ -1,6 +1,5 @@
 // Clock, formats and string comparison of the user's locale over kernel32.
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <vector>

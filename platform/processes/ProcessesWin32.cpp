@@ -1,7 +1,6 @@
 // Starting programs and waiting for them, and the process snapshot, over
 // kernel32, shell32 and the tool-help API.
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <psapi.h>

@@ -54,7 +54,7 @@ bool MappedShell::DeleteWithUndo(std::string_view path) {
     fs::remove_all(*source, error);
     return !error;
   }
-  if (!files_.DirectoryExists(bin) && !files_.CreateDirectory(bin)) return false;
+  if (!files_.DirectoryExists(bin) && !files_.MakeDirectory(bin)) return false;
 
   const std::string name = FileNameOf(full);
   std::string target = bin + "\\" + name;

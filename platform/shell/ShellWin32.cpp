@@ -2,7 +2,6 @@
 // shell-link object, deletion to the Recycle Bin, Explorer windows and the
 // folder chooser.
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <shellapi.h>

@@ -232,7 +232,7 @@ TEST_F(ProgramShortcuts, RepairMovesTheShortcutToTheRecycleBin) {
   EXPECT_TRUE(bench.Tree().Messages().empty());
 
   // A folder that took the shortcut's name is not the finding.
-  bench.Tree().Files().DeleteFile("C:\\Links\\Also gone.lnk");
+  bench.Tree().Files().RemoveFile("C:\\Links\\Also gone.lnk");
   bench.Tree().AddFile("C:\\Links\\Also gone.lnk\\inside.txt", "keep");
   bench.Fix(0);
   EXPECT_EQ(bench.Tree().ReadFile("C:\\Links\\Also gone.lnk\\inside.txt"), "keep");

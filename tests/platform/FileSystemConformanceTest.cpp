@@ -23,9 +23,9 @@ class FileSystemConformance : public ::testing::Test {
  protected:
   void SetUp() override {
     Remove(kScratch);
-    ASSERT_TRUE(files_.CreateDirectory(kScratch));
+    ASSERT_TRUE(files_.MakeDirectory(kScratch));
     for (const char* folder : {"\\Win", "\\Apps", "\\Prog", "\\Donn\xC3\xA9""es"})
-      ASSERT_TRUE(files_.CreateDirectory(kScratch + folder)) << folder;
+      ASSERT_TRUE(files_.MakeDirectory(kScratch + folder)) << folder;
     ASSERT_TRUE(files_.WriteFile(kScratch + "\\Win\\note.exe", "MZ"));
     ASSERT_TRUE(files_.WriteFile(kScratch + "\\Prog\\tool.exe", "MZ"));
     ASSERT_TRUE(files_.WriteFile(kScratch + "\\Donn\xC3\xA9""es\\\xC3\x89t\xC3\xA9.txt", ""));  // Données\Été.txt
@@ -41,9 +41,9 @@ class FileSystemConformance : public ::testing::Test {
     for (const DirectoryEntry& entry : files_.ListDirectory(path)) {
       const std::string inner = path + "\\" + entry.name;
       if (entry.isDirectory) Remove(inner);
-      else files_.DeleteFile(inner);
+      else files_.RemoveFile(inner);
     }
-    if (!files_.RemoveDirectory(path)) files_.DeleteFile(path);
+    if (!files_.RemoveEmptyDirectory(path)) files_.RemoveFile(path);
   }
 
   std::unique_ptr<test::FileSystemUnderTest> underTest_ = test::MakeFileSystemUnderTest();
@@ -100,10 +100,10 @@ TEST_F(FileSystemConformance, PathsNameWhatWin32Finds) {
 
 TEST_F(FileSystemConformance, ListingHoldsEveryEntryButTheDotEntries) {
   const std::string folder = kScratch + "\\L";
-  ASSERT_TRUE(files_.CreateDirectory(folder));
+  ASSERT_TRUE(files_.MakeDirectory(folder));
   for (const char* name : {"b.txt", "A.txt", "_x", "a10", "a9"})
     ASSERT_TRUE(files_.WriteFile(folder + "\\" + name, "x"));
-  ASSERT_TRUE(files_.CreateDirectory(folder + "\\C"));
+  ASSERT_TRUE(files_.MakeDirectory(folder + "\\C"));
   Names names;
   for (const DirectoryEntry& entry : files_.ListDirectory("c:\\quorvanefstest\\l\\")) {
     names.push_back(entry.name);
@@ -139,37 +139,37 @@ TEST_F(FileSystemConformance, FilesAreWrittenReadAndDeletedThroughAnySpelling) {
   EXPECT_FALSE(files_.ReadFile(kScratch + "\\Apps").has_value());
   EXPECT_FALSE(files_.ReadFile(kScratch + "\\Apps\\missing.txt").has_value());
 
-  EXPECT_FALSE(files_.DeleteFile(kScratch + "\\Apps"));
-  EXPECT_TRUE(files_.DeleteFile(kScratch + "\\APPS\\DATA.BIN"));
+  EXPECT_FALSE(files_.RemoveFile(kScratch + "\\Apps"));
+  EXPECT_TRUE(files_.RemoveFile(kScratch + "\\APPS\\DATA.BIN"));
   EXPECT_FALSE(files_.FileExists(kScratch + "\\Apps\\data.bin"));
-  EXPECT_FALSE(files_.DeleteFile(kScratch + "\\Apps\\data.bin"));
+  EXPECT_FALSE(files_.RemoveFile(kScratch + "\\Apps\\data.bin"));
 }
 
 TEST_F(FileSystemConformance, FoldersAreMadeAndRemovedOneLevelAtATime) {
-  EXPECT_FALSE(files_.CreateDirectory(kScratch + "\\Apps")) << "exists";
-  EXPECT_FALSE(files_.CreateDirectory(kScratch + "\\Win\\note.exe")) << "a file of that name";
-  EXPECT_FALSE(files_.CreateDirectory(kScratch + "\\A\\B")) << "parent missing";
-  EXPECT_FALSE(files_.CreateDirectory("C:\\"));
-  EXPECT_FALSE(files_.CreateDirectory("Q:\\New"));
-  EXPECT_TRUE(files_.CreateDirectory("c:\\quorvanefstest\\apps\\New Folder"));
+  EXPECT_FALSE(files_.MakeDirectory(kScratch + "\\Apps")) << "exists";
+  EXPECT_FALSE(files_.MakeDirectory(kScratch + "\\Win\\note.exe")) << "a file of that name";
+  EXPECT_FALSE(files_.MakeDirectory(kScratch + "\\A\\B")) << "parent missing";
+  EXPECT_FALSE(files_.MakeDirectory("C:\\"));
+  EXPECT_FALSE(files_.MakeDirectory("Q:\\New"));
+  EXPECT_TRUE(files_.MakeDirectory("c:\\quorvanefstest\\apps\\New Folder"));
   Names names;
   for (const DirectoryEntry& entry : files_.ListDirectory(kScratch + "\\Apps")) names.push_back(entry.name);
   EXPECT_EQ(names, Names{"New Folder"}) << "keeps its case";
 
   ASSERT_TRUE(files_.WriteFile(kScratch + "\\Apps\\New Folder\\f.txt", "x"));
-  EXPECT_FALSE(files_.RemoveDirectory(kScratch + "\\Apps\\New Folder")) << "not empty";
-  EXPECT_TRUE(files_.DeleteFile(kScratch + "\\Apps\\New Folder\\f.txt"));
-  EXPECT_TRUE(files_.RemoveDirectory(kScratch + "\\APPS\\NEW FOLDER"));
+  EXPECT_FALSE(files_.RemoveEmptyDirectory(kScratch + "\\Apps\\New Folder")) << "not empty";
+  EXPECT_TRUE(files_.RemoveFile(kScratch + "\\Apps\\New Folder\\f.txt"));
+  EXPECT_TRUE(files_.RemoveEmptyDirectory(kScratch + "\\APPS\\NEW FOLDER"));
   EXPECT_FALSE(files_.DirectoryExists(kScratch + "\\Apps\\New Folder"));
-  EXPECT_FALSE(files_.RemoveDirectory(kScratch + "\\Apps\\New Folder")) << "gone";
-  EXPECT_FALSE(files_.RemoveDirectory("C:\\"));
-  EXPECT_FALSE(files_.RemoveDirectory(kScratch + "\\Win\\note.exe")) << "a file";
+  EXPECT_FALSE(files_.RemoveEmptyDirectory(kScratch + "\\Apps\\New Folder")) << "gone";
+  EXPECT_FALSE(files_.RemoveEmptyDirectory("C:\\"));
+  EXPECT_FALSE(files_.RemoveEmptyDirectory(kScratch + "\\Win\\note.exe")) << "a file";
 }
 
 TEST_F(FileSystemConformance, DeletionWithUndoTakesFilesAndFolderTrees) {
   Shell& shell = underTest_->ShellServices();
   ASSERT_TRUE(files_.WriteFile(kScratch + "\\Apps\\old.txt", "x"));
-  ASSERT_TRUE(files_.CreateDirectory(kScratch + "\\Apps\\Tree"));
+  ASSERT_TRUE(files_.MakeDirectory(kScratch + "\\Apps\\Tree"));
   ASSERT_TRUE(files_.WriteFile(kScratch + "\\Apps\\Tree\\inner.txt", "x"));
   EXPECT_TRUE(shell.DeleteWithUndo(kScratch + "\\apps\\OLD.TXT"));
   EXPECT_FALSE(files_.FileExists(kScratch + "\\Apps\\old.txt"));
@@ -223,7 +223,7 @@ TEST_F(FileSystemConformance, A32BitProgramsFilesCountOnA64BitWindows) {
   const std::string wow64File = windows + "SysWOW64\\quorvane-test32.dll";
   const std::string programs32 = "C:\\Program Files (x86)\\QuorvaneFsTest";
   ASSERT_TRUE(files_.WriteFile(wow64File, "MZ"));
-  ASSERT_TRUE(files_.CreateDirectory(programs32));
+  ASSERT_TRUE(files_.MakeDirectory(programs32));
   ASSERT_TRUE(files_.WriteFile(programs32 + "\\app32.exe", "MZ"));
 
   const std::string asRegistered = windows + "system32\\quorvane-test32.dll";

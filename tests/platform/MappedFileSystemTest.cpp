@@ -90,7 +90,7 @@ TEST_F(MappedFileSystemTest, FactsOfTheSystemHaveDefaultsAndCanBeSet) {
   EXPECT_EQ(files_.QueryWow64(), Wow64Answer::CallFailed);
   files_.SetProgramPath("C:\\Tools\\app.exe");
   EXPECT_EQ(files_.CurrentDirectory(), "C:\\Tools") << "follows the program";
-  files_.SetCurrentDirectory("C:\\Apps");
+  files_.SetWorkingDirectory("C:\\Apps");
   EXPECT_EQ(files_.CurrentDirectory(), "C:\\Apps");
   EXPECT_TRUE(files_.FileExists("..\\Windows\\notepad.exe"));
 }
@@ -98,7 +98,7 @@ TEST_F(MappedFileSystemTest, FactsOfTheSystemHaveDefaultsAndCanBeSet) {
 TEST_F(MappedFileSystemTest, AnUnmappedOrMissingDriveFolderNamesNothing) {
   files_.MapDrive('E', tree_.HostPath("C:\\") / "no-such-host-folder");
   EXPECT_FALSE(files_.DirectoryExists("E:\\"));
-  EXPECT_FALSE(files_.CreateDirectory("E:\\x"));
+  EXPECT_FALSE(files_.MakeDirectory("E:\\x"));
   tree_.AddDrive('D');
   EXPECT_TRUE(files_.DirectoryExists("d:\\"));
   tree_.AddFile("D:\\Backup\\x.reg", "data");

@@ -16,7 +16,7 @@ class MappedFileSystemUnderTest : public FileSystemUnderTest {
   FileSystem& Files() override { return tree_.Files(); }
   Shell& ShellServices() override { return tree_.Shell(); }
   bool ChangeCurrentDirectory(const std::string& path) override {
-    tree_.Files().SetCurrentDirectory(path);
+    tree_.Files().SetWorkingDirectory(path);
     return true;
   }
 

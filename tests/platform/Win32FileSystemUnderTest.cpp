@@ -1,7 +1,6 @@
 // The Win32 file system under test: the real one (Wine's prefix when run on
 // Linux). The current folder is put back afterwards.
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 #include "tests/platform/FileSystemUnderTest.h"
 

@@ -2,7 +2,6 @@
 // Linux) and through the portable reader, on the same files: links the shell
 // itself saved, and links written by the tests' own writer.
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +51,14 @@ class Win32ShellLink : public ::testing::Test {
     ASSERT_TRUE(com_.Initialized());
     folder_ = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-shelllink-test";
     Clear();
-    ASSERT_TRUE(files_.CreateDirectory(folder_));
+    ASSERT_TRUE(files_.MakeDirectory(folder_));
   }
   void TearDown() override { Clear(); }
 
   void Clear() {
     for (const DirectoryEntry& entry : files_.ListDirectory(folder_))
-      files_.DeleteFile(folder_ + "\\" + entry.name);
-    files_.RemoveDirectory(folder_);
+      files_.RemoveFile(folder_ + "\\" + entry.name);
+    files_.RemoveEmptyDirectory(folder_);
   }
   std::string Path(std::string_view name) const { return folder_ + "\\" + std::string(name); }
   // The target as the portable reader finds it in the file's bytes.
@@ -87,7 +86,7 @@ TEST_F(Win32ShellLink, ShellMadeLinksReadTheSameBothWays) {
   EXPECT_TRUE(SameTextAsciiCase(shell_.ShortcutTarget(link), target)) << shell_.ShortcutTarget(link);
   EXPECT_EQ(ReadByParser(link), shell_.ShortcutTarget(link));
 
-  ASSERT_TRUE(files_.DeleteFile(target));
+  ASSERT_TRUE(files_.RemoveFile(target));
   EXPECT_TRUE(SameTextAsciiCase(shell_.ShortcutTarget(link), target));
   EXPECT_EQ(ReadByParser(link), shell_.ShortcutTarget(link));
 }

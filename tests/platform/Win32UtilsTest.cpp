@@ -1,7 +1,6 @@
 // The path, file and process operations on the real Win32 services (Wine's
 // when run on Linux).
 #include "platform/Win32Api.h"
-// Services after Win32Api.h: see there.
 #include "platform/ServicesWin32.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +64,10 @@ TEST_F(Win32Utils, Wow64AndVersionOfA64BitProgram) {
 TEST_F(Win32Utils, CreateProcessAndWaitRunsARealProgram) {
   const std::string cmd = SystemDirectory() + "cmd.exe";
   const std::string marker = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-utils-marker.txt";
-  files_.DeleteFile(marker);
+  files_.RemoveFile(marker);
   EXPECT_TRUE(CreateProcessAndWait(cmd, " /c echo done> \"" + marker + "\"", ShowState::Hide));
   EXPECT_TRUE(files_.FileExists(marker)) << "the wait lasted until the program had written it";
-  EXPECT_TRUE(files_.DeleteFile(marker));
+  EXPECT_TRUE(files_.RemoveFile(marker));
   EXPECT_FALSE(CreateProcessAndWait(WindowsDirectory() + "no-such-program.exe", "", ShowState::Hide));
 }
 
@@ -79,13 +78,13 @@ TEST_F(Win32Utils, ShellRunAndWaitPumpsUntilTheProgramHasEnded) {
   ScopedPlatform withPump(services);
   const std::string marker = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-shell-run.cmd";
   const std::string done = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-shell-run.txt";
-  files_.DeleteFile(done);
+  files_.RemoveFile(done);
   ASSERT_TRUE(files_.WriteFile(marker, "@echo done> \"" + done + "\"\r\n@exit 259\r\n"));
   ShellRunAndWait(nullptr, marker);
   EXPECT_TRUE(files_.FileExists(done)) << "returned only after the program had run";
   EXPECT_GE(pumps, 1);
-  files_.DeleteFile(done);
-  files_.DeleteFile(marker);
+  files_.RemoveFile(done);
+  files_.RemoveFile(marker);
   pumps = 0;
   ShellRunAndWait(nullptr, WindowsDirectory() + "no-such-program.exe");
   EXPECT_EQ(pumps, 0) << "nothing started, nothing waited for";
@@ -93,11 +92,11 @@ TEST_F(Win32Utils, ShellRunAndWaitPumpsUntilTheProgramHasEnded) {
 
 TEST_F(Win32Utils, FilesAndFoldersRoundTrip) {
   const std::string folder = files_.ExpandEnvironment("%TEMP%") + "\\quorvane-utils-test";
-  files_.DeleteFile(folder + "\\b.bin");
-  files_.DeleteFile(folder + "\\A.txt");
-  files_.RemoveDirectory(folder);
-  ASSERT_TRUE(files_.CreateDirectory(folder));
-  EXPECT_FALSE(files_.CreateDirectory(folder));
+  files_.RemoveFile(folder + "\\b.bin");
+  files_.RemoveFile(folder + "\\A.txt");
+  files_.RemoveEmptyDirectory(folder);
+  ASSERT_TRUE(files_.MakeDirectory(folder));
+  EXPECT_FALSE(files_.MakeDirectory(folder));
   const std::string bytes("\xFF\xFE\0\0x", 5);
   EXPECT_TRUE(files_.WriteFile(folder + "\\b.bin", bytes));
   EXPECT_TRUE(files_.WriteFile(folder + "\\A.txt", ""));
@@ -106,10 +105,10 @@ TEST_F(Win32Utils, FilesAndFoldersRoundTrip) {
   for (const DirectoryEntry& entry : files_.ListDirectory(folder)) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "b.bin"}));
-  EXPECT_FALSE(files_.RemoveDirectory(folder)) << "not empty";
-  EXPECT_TRUE(files_.DeleteFile(folder + "\\b.bin"));
-  EXPECT_TRUE(files_.DeleteFile(folder + "\\A.txt"));
-  EXPECT_TRUE(files_.RemoveDirectory(folder));
+  EXPECT_FALSE(files_.RemoveEmptyDirectory(folder)) << "not empty";
+  EXPECT_TRUE(files_.RemoveFile(folder + "\\b.bin"));
+  EXPECT_TRUE(files_.RemoveFile(folder + "\\A.txt"));
+  EXPECT_TRUE(files_.RemoveEmptyDirectory(folder));
   EXPECT_FALSE(files_.DirectoryExists(folder));
 }
 

@@ -62,7 +62,7 @@ std::string MappedTree::AddFolder(std::string_view windowsPath) {
   Require(!full.empty(), "name the folder", windowsPath);
   for (std::size_t at = full.find('\\', 3); ; at = full.find('\\', at + 1)) {
     const std::string prefix = full.substr(0, at);
-    if (!files_.DirectoryExists(prefix)) Require(files_.CreateDirectory(prefix), "create", prefix);
+    if (!files_.DirectoryExists(prefix)) Require(files_.MakeDirectory(prefix), "create", prefix);
     if (at == std::string::npos) break;
   }
   return std::string(windowsPath);

@@ -55,21 +55,21 @@ bool ProgramFolderOverlay::DirectoryExists(std::string_view path) {
   auto [files, routed] = Route(path);
   return files->DirectoryExists(routed);
 }
-bool ProgramFolderOverlay::CreateDirectory(std::string_view path) {
+bool ProgramFolderOverlay::MakeDirectory(std::string_view path) {
   auto [files, routed] = Route(path);
-  return files->CreateDirectory(routed);
+  return files->MakeDirectory(routed);
 }
 std::vector<DirectoryEntry> ProgramFolderOverlay::ListDirectory(std::string_view path) {
   auto [files, routed] = Route(path);
   return files->ListDirectory(routed);
 }
-bool ProgramFolderOverlay::DeleteFile(std::string_view path) {
+bool ProgramFolderOverlay::RemoveFile(std::string_view path) {
   auto [files, routed] = Route(path);
-  return files->DeleteFile(routed);
+  return files->RemoveFile(routed);
 }
-bool ProgramFolderOverlay::RemoveDirectory(std::string_view path) {
+bool ProgramFolderOverlay::RemoveEmptyDirectory(std::string_view path) {
   auto [files, routed] = Route(path);
-  return files->RemoveDirectory(routed);
+  return files->RemoveEmptyDirectory(routed);
 }
 std::optional<std::string> ProgramFolderOverlay::ReadFile(std::string_view path) {
   auto [files, routed] = Route(path);
