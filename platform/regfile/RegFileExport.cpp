@@ -1,24 +1,19 @@
 // Writing registry trees as `.reg` files, exactly as regedit writes them.
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/text/AnsiCodePage.h"
+#include "platform/regfile/ChunkedOutput.h"
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/ScopedKey.h"
-#include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
+#include "platform/text/AnsiCodePage.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv {
 
@@ -27,100 +22,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // regedit breaks hex data after the comma that reaches this column, so a
 // line with its trailing backslash never exceeds 80 characters.
 constexpr std::size_t kHexWrapColumn = 77;
-
-// ---------------------------------------------------------------------------
-// Output
-
-// The file's bytes, handed to a sink in chunks: a large export never needs a
-// buffer of its whole size. Writers reserve room for a whole line, write it
-// through the returned pointer and commit its end. A sink may keep the chunk's
-// buffer by swapping another in.
-class ChunkedOutput {
- public:
-  using Sink = std::function<void(std::string& buffer, std::size_t size)>;
-
-  explicit ChunkedOutput(Sink sink) : sink_(std::move(sink)) {}
-
-  char* Reserve(std::size_t bytes) {
-    if (size_ + bytes > buffer_.size()) {
-      if (size_ > 0) Flush();
-      buffer_.resize(std::max(bytes, kChunk));
-    }
-    return buffer_.data() + size_;
-  }
-  void Commit(char* end) { size_ = static_cast<std::size_t>(end - buffer_.data()); }
-  void Flush() {
-    if (size_ > 0) sink_(buffer_, size_);
-    size_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kChunk = std::size_t{1} << 18;
-
-  Sink sink_;
-  std::string buffer_;
-  std::size_t size_ = 0;
-};
-
-// Writes chunks to a file on a thread of its own, so that formatting the
-// next chunk overlaps writing the last. Buffers are handed over by swapping.
-class BackgroundFileWriter {
- public:
-  explicit BackgroundFileWriter(std::FILE* file) : file_(file), thread_([this] { Run(); }) {}
-  ~BackgroundFileWriter() { Finish(); }
-  BackgroundFileWriter(const BackgroundFileWriter&) = delete;
-  BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
-
-  // Takes the first `size` bytes of buffer; buffer comes back as a spare.
-  void Write(std::string& buffer, std::size_t size) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !hasPending_; });
-    pending_.swap(buffer);
-    pendingSize_ = size;
-    hasPending_ = true;
-    changed_.notify_all();
-  }
-
-  // Waits for every chunk; true when all were written.
-  bool Finish() {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !hasPending_; });
-      done_ = true;
-      changed_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-    return written_;
-  }
-
- private:
-  void Run() {
-    std::string chunk;
-    for (;;) {
-      std::size_t size = 0;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return hasPending_ || done_; });
-        if (!hasPending_) return;
-        chunk.swap(pending_);  // pending_ now holds the spare written last
-        size = pendingSize_;
-        hasPending_ = false;
-        changed_.notify_all();
-      }
-      if (written_ && std::fwrite(chunk.data(), 1, size, file_) != size) written_ = false;
-    }
-  }
-
-  std::FILE* file_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string pending_;
-  std::size_t pendingSize_ = 0;
-  bool hasPending_ = false;
-  bool done_ = false;
-  bool written_ = true;  // only the writer thread changes it before Finish
-  std::thread thread_;   // last: starts once the rest is ready
-};
 
 // Characters in the file's encoding: UTF-16LE for version 5 (Wide), the ANSI
 // code page for REGEDIT4. Each writes at `at` and returns the new end.
@@ -444,65 +345,50 @@ std::string ExportRegText(RegistryBackend& backend, const std::vector<std::strin
   return text;
 }
 
-bool ExportRegStream(RegistryBackend& backend, const std::vector<std::string>& keys,
-                     RegFileFormat format, const std::function<bool(std::string_view)>& write) {
+namespace {
+bool AllKeysExist(RegistryBackend& backend, const std::vector<std::string>& keys) {
   try {
     for (const std::string& key : keys)
       if (!KeyExists(backend, key)) return false;
   } catch (const std::invalid_argument&) {
     return false;
-  }
-  struct Ended {};
-  try {
-    RegExporter exporter(backend, format, [&write](std::string& buffer, std::size_t size) {
-      if (!write(std::string_view(buffer.data(), size))) throw Ended{};
-    });
-    for (const std::string& key : keys) exporter.ExportKey(key);
-    exporter.Finish();
-  } catch (const Ended&) {
-    return false;
-  } catch (const std::invalid_argument&) {
-    return false;  // a key went away while the file was written
   }
   return true;
 }
 
-bool ExportRegFile(RegistryBackend& backend, const std::string& hostPath,
-                   const std::vector<std::string>& keys, RegFileFormat format) {
+// False when a key went away while it was written.
+bool ExportInto(RegistryBackend& backend, const std::vector<std::string>& keys,
+                RegFileFormat format, const ChunkedOutput::Sink& sink) {
   try {
-    for (const std::string& key : keys)
-      if (!KeyExists(backend, key)) return false;
-  } catch (const std::invalid_argument&) {
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hostPath.c_str(), "wb"),
-                                                       &std::fclose);
-  if (!file) return false;
-  std::unique_ptr<BackgroundFileWriter> writer;
-  try {
-    writer = std::make_unique<BackgroundFileWriter>(file.get());
-  } catch (const std::system_error&) {
-    // No thread to be had: write on this one.
-  }
-  bool written = true;
-  try {
-    RegExporter exporter(backend, format, [&](std::string& buffer, std::size_t size) {
-      if (writer) {
-        writer->Write(buffer, size);
-      } else {
-        written = written && std::fwrite(buffer.data(), 1, size, file.get()) == size;
-      }
-    });
+    RegExporter exporter(backend, format, sink);
     for (const std::string& key : keys) exporter.ExportKey(key);
     exporter.Finish();
   } catch (const std::invalid_argument&) {
-    written = false;  // a key went away while the file was written
+    return false;
   }
-  if (writer) written = writer->Finish() && written;
-  // Closed before a removal, which Windows refuses for an open file.
-  if (std::fclose(file.release()) == 0 && written) return true;
-  std::remove(hostPath.c_str());  // a cut-off export would import as a smaller tree
-  return false;
+  return true;
+}
+}  // namespace
+
+bool ExportRegStream(RegistryBackend& backend, const std::vector<std::string>& keys,
+                     RegFileFormat format, const std::function<bool(std::string_view)>& write) {
+  if (!AllKeysExist(backend, keys)) return false;
+  struct Ended {};
+  try {
+    return ExportInto(backend, keys, format, [&write](std::string& buffer, std::size_t size) {
+      if (!write(std::string_view(buffer.data(), size))) throw Ended{};
+    });
+  } catch (const Ended&) {
+    return false;
+  }
+}
+
+bool ExportRegFile(RegistryBackend& backend, const std::string& hostPath,
+                   const std::vector<std::string>& keys, RegFileFormat format) {
+  if (!AllKeysExist(backend, keys)) return false;
+  return WriteChunkedFile(hostPath, [&](const ChunkedOutput::Sink& sink) {
+    return ExportInto(backend, keys, format, sink);
+  });
 }
 
 }  // namespace qv

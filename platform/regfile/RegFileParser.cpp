@@ -1,13 +1,13 @@
+// The `.reg` format as read: the file's encoding, its header, key lines and
+// value lines with their escapes and hex data.
 #include "platform/regfile/RegFileParser.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/regfile/RegTextParser.h"
 #include "platform/text/AnsiCodePage.h"
 #include "platform/text/TextEncoding.h"
 
@@ -66,88 +66,22 @@ bool ParseRegKeyName(std::string_view fullName, RootKey* root, std::string_view*
   return false;
 }
 
-// ---------------------------------------------------------------------------
-// RegOperations: [kind u8][line u32][root or type u32][text size u32][text]
-// and, for SetValue, [data size u32][data].
-
-std::string& RegOperations::Last() {
-  if (parts_.empty()) parts_.emplace_back();
-  return parts_.back();
-}
-
-void RegOperations::Append(RegOperations&& later) {
-  for (std::string& part : later.parts_) parts_.push_back(std::move(part));
-  count_ += later.count_;
-  later.parts_.clear();
-  later.count_ = 0;
-}
-
-void RegOperations::Put(RegOpKind kind, std::uint32_t line, std::uint32_t word,
-                        std::string_view text, const std::span<const std::uint8_t>* data) {
-  // The fixed fields in one piece: [kind][line][root or type][text size].
-  char header[13];
-  header[0] = static_cast<char>(kind);
-  const auto textSize = static_cast<std::uint32_t>(text.size());
-  std::memcpy(header + 1, &line, 4);
-  std::memcpy(header + 5, &word, 4);
-  std::memcpy(header + 9, &textSize, 4);
-  std::string& part = Last();
-  part.append(header, sizeof header);
-  part.append(text);
-  if (data != nullptr) {
-    const auto dataSize = static_cast<std::uint32_t>(data->size());
-    part.append(reinterpret_cast<const char*>(&dataSize), 4);
-    part.append(reinterpret_cast<const char*>(data->data()), data->size());
-  }
-  ++count_;
-}
-
-void RegOperations::AddKey(RegOpKind kind, std::uint32_t line, RootKey root,
-                           std::string_view path) {
-  Put(kind, line, static_cast<std::uint32_t>(root), path, nullptr);
-}
-
-void RegOperations::AddValue(std::uint32_t line, std::string_view name, std::uint32_t type,
-                             std::span<const std::uint8_t> data) {
-  Put(RegOpKind::SetValue, line, type, name, &data);
-}
-
-void RegOperations::AddValueDeletion(std::uint32_t line, std::string_view name) {
-  Put(RegOpKind::DeleteValue, line, 0, name, nullptr);
-}
-
-bool RegOperations::Next(Cursor* cursor, RegOperation* op) const {
-  while (cursor->part < parts_.size() && cursor->offset >= parts_[cursor->part].size()) {
-    ++cursor->part;
-    cursor->offset = 0;
-  }
-  if (cursor->part >= parts_.size()) return false;
-  const std::string& part = parts_[cursor->part];
-  const char* at = part.data() + cursor->offset;
-  const auto word = [&at] {
-    std::uint32_t value = 0;
-    std::memcpy(&value, at, 4);
+// Position of the next line feed at or after `from`, or npos. Looks at four
+// units at a time: finding line ends is a good part of reading a large file.
+std::size_t FindLineFeed(std::u16string_view text, std::size_t from) {
+  const char16_t* at = text.data() + from;
+  const char16_t* const end = text.data() + text.size();
+  constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+  while (end - at >= 4) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    const std::uint64_t x = word ^ (kLanes * u'\n');  // a zero lane where a line feed was
+    if (((x - kLanes) & ~x & (kLanes << 15)) != 0) break;
     at += 4;
-    return value;
-  };
-  op->kind = static_cast<RegOpKind>(static_cast<std::uint8_t>(*at++));
-  op->line = word();
-  const std::uint32_t rootOrType = word();
-  const std::uint32_t textSize = word();
-  op->text = std::string_view(at, textSize);
-  at += textSize;
-  op->data = {};
-  op->type = 0;
-  if (op->kind == RegOpKind::SetValue) {
-    op->type = rootOrType;
-    const std::uint32_t dataSize = word();
-    op->data = std::span(reinterpret_cast<const std::uint8_t*>(at), dataSize);
-    at += dataSize;
-  } else if (op->kind == RegOpKind::OpenKey || op->kind == RegOpKind::DeleteKey) {
-    op->root = static_cast<RootKey>(rootOrType);
   }
-  cursor->offset = static_cast<std::size_t>(at - part.data());
-  return true;
+  for (; at < end; ++at)
+    if (*at == u'\n') return static_cast<std::size_t>(at - text.data());
+  return std::u16string_view::npos;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,24 +198,6 @@ int HexDigit(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-// Position of the next line feed at or after `from`, or npos. Looks at four
-// units at a time: finding line ends is a good part of reading a large file.
-std::size_t FindLineFeed(std::u16string_view text, std::size_t from) {
-  const char16_t* at = text.data() + from;
-  const char16_t* const end = text.data() + text.size();
-  constexpr std::uint64_t kLanes = 0x0001000100010001ull;
-  while (end - at >= 4) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    const std::uint64_t x = word ^ (kLanes * u'\n');  // a zero lane where a line feed was
-    if (((x - kLanes) & ~x & (kLanes << 15)) != 0) break;
-    at += 4;
-  }
-  for (; at < end; ++at)
-    if (*at == u'\n') return static_cast<std::size_t>(at - text.data());
-  return std::u16string_view::npos;
-}
-
 // The key path as the registry reads it: repeated backslashes separate
 // nothing, so regedit creates "A\\\\B\\" as "A\\B".
 void NormaliseKeyPath(std::string_view path, std::string& out) {
@@ -298,7 +214,6 @@ std::string Ascii(std::u16string_view text) {
   AppendUtf8(out, text);
   return out;
 }
-
 // ---------------------------------------------------------------------------
 // The parser: one line at a time; a value's hex data may continue over
 // several lines ending in a backslash.
@@ -596,93 +511,24 @@ class RegTextParser {
 };
 }  // namespace
 
-ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName) {
-  return ParseRegUtf16(DecodeRegBytes(fileBytes, fileName), fileName);
+ParsedRegFile ParseRegTextFromHeader(std::u16string_view text, const std::string& fileName) {
+  return RegTextParser(text, fileName, 0).RunFromHeader();
 }
 
-namespace {
-// Where a second part can start: a key line after a blank line past the
-// middle, as regedit writes before every key. A blank line ends any value,
-// hex data continued over lines included, so both parts parse exactly as
-// the whole file would. npos when there is none.
-std::size_t SecondPartStart(std::u16string_view text) {
-  for (std::size_t at = FindLineFeed(text, text.size() / 2); at != std::u16string_view::npos;
-       at = FindLineFeed(text, at + 1)) {
-    std::size_t next = at + 1;
-    if (next < text.size() && text[next] == u'\r') ++next;
-    if (next + 1 < text.size() && text[next] == u'\n' && text[next + 1] == u'[') return next + 1;
-  }
-  return std::u16string_view::npos;
+RegOperations ParseRegTextAfterHeader(std::u16string_view part, const std::string& fileName,
+                                      std::uint32_t linesBefore, RegFileFormat format) {
+  return RegTextParser(part, fileName, linesBefore).RunAfterHeader(format);
 }
 
-std::uint32_t CountLineFeeds(std::u16string_view text) {
-  constexpr std::uint64_t kLanes = 0x0001000100010001ull;
-  constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
-  std::uint32_t count = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= text.size(); i += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t x = word ^ (kLanes * u'\n');
-    // The top bit of every lane that is zero, and of no other; moved to the
-    // bottom of its lane and the four lanes summed into the top one.
-    const std::uint64_t zeroLanes = ~(((x & kLow15) + kLow15) | x | kLow15);
-    count += static_cast<std::uint32_t>(((zeroLanes >> 15) * kLanes) >> 48);
-  }
-  for (; i < text.size(); ++i) count += text[i] == u'\n';
-  return count;
-}
-
-// The format the header names, for a part that does not hold it. A bad
-// header fails the first part, whose error comes first.
-RegFileFormat HeaderFormat(std::u16string_view text) {
+RegFileFormat RegHeaderFormat(std::u16string_view text) {
   std::u16string_view header = text.substr(0, FindLineFeed(text, 0));
   while (!header.empty() && (IsBlank(header.back()) || header.back() == u'\r'))
     header.remove_suffix(1);
   return header == u"REGEDIT4" ? RegFileFormat::Regedit4 : RegFileFormat::Version5;
 }
 
-ParsedRegFile ParseInTwoParts(std::u16string_view text, std::size_t split,
-                              const std::string& fileName) {
-  RegOperations later;
-  std::exception_ptr laterError;
-  const RegFileFormat format = HeaderFormat(text);
-  std::thread worker([&] {
-    try {
-      later = RegTextParser(text.substr(split), fileName, CountLineFeeds(text.substr(0, split)))
-                  .RunAfterHeader(format);
-    } catch (...) {
-      laterError = std::current_exception();
-    }
-  });
-  ParsedRegFile parsed;
-  std::exception_ptr firstError;
-  try {
-    parsed = RegTextParser(text.substr(0, split), fileName, 0).RunFromHeader();
-  } catch (...) {
-    firstError = std::current_exception();
-  }
-  worker.join();
-  // The error the whole file would have raised is the first in file order.
-  if (firstError) std::rethrow_exception(firstError);
-  if (laterError) std::rethrow_exception(laterError);
-  parsed.operations.Append(std::move(later));
-  return parsed;
-}
-}  // namespace
-
-ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName,
-                            std::size_t twoPartUnits) {
-  const std::size_t split =
-      text.size() >= twoPartUnits ? SecondPartStart(text) : std::u16string_view::npos;
-  if (split != std::u16string_view::npos) {
-    try {
-      return ParseInTwoParts(text, split, fileName);
-    } catch (const std::system_error&) {
-      // No thread to be had: parse in one part below.
-    }
-  }
-  return RegTextParser(text, fileName, 0).RunFromHeader();
+ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName) {
+  return ParseRegUtf16(DecodeRegBytes(fileBytes, fileName), fileName);
 }
 
 }  // namespace qv
