@@ -1,6 +1,8 @@
 #include "app/Main.h"
 
 #include "app/Pictures.h"
+#include "app/options/AddIgnoreItem.h"
+#include "app/options/Options.h"
 #include "backup/SystemRestore.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
@@ -98,6 +100,13 @@ TMainForm::TMainForm(std::string firstParameter)
   };
 }
 
+TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateDialogs() {
+  fmAddItem_ = std::make_unique<TfmAddItem>(this);
+  fmOptions_ = std::make_unique<TfmOptions>(this, *fmAddItem_);
+}
+
 void TMainForm::BuildToolbar() {
   static const ToolCaption kButtons[] = {
       {&TMainForm::toolRegScan, "&Scan Registry"},
@@ -185,7 +194,10 @@ void TMainForm::toolOptimizeClick() {
   optimize.toolOptimizeClick();
 }
 
-void TMainForm::toolSettingsClick() { SelectToolButton(4); }
+void TMainForm::toolSettingsClick() {
+  SelectToolButton(4);
+  if (fmOptions_) fmOptions_->Execute();
+}
 
 void TMainForm::toolScheduleClick() {
   SelectToolButton(5);

@@ -3,6 +3,7 @@
 // pages behind it (tabs hidden) and the tray icon. It is also the form that
 // receives the check routines' findings.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "scan/Routines.h"
@@ -36,13 +37,23 @@ struct AboutPage {
   Label lblBuildNumberValue;
 };
 
+class TfmAddItem;
+class TfmOptions;
+
 class TMainForm : public TRoutinedForm {
  public:
   // firstParameter: the program's first command-line parameter ("" for none).
   explicit TMainForm(std::string firstParameter);
+  ~TMainForm() override;
 
   // Runs the creation steps; an error ends them and reaches the error display.
   void FormCreate();
+  // The ignore-list item dialog, then the settings dialog, which live as
+  // long as the window (start-up step 6, after FormCreate).
+  void CreateDialogs();
+  // The settings dialog; null until CreateDialogs. The Backup and Restore
+  // pages take the backup folder from it (TfmOptions::BackupFolder).
+  TfmOptions* SettingsDialog() const { return fmOptions_.get(); }
 
   void SelectToolButton(int index);
   int ActiveToolIndex() const { return activeToolIndex_; }
@@ -90,6 +101,8 @@ class TMainForm : public TRoutinedForm {
 
   std::string firstParameter_;
   int activeToolIndex_ = 0;
+  std::unique_ptr<TfmAddItem> fmAddItem_;
+  std::unique_ptr<TfmOptions> fmOptions_;
 };
 
 }  // namespace qv

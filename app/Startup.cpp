@@ -4,6 +4,8 @@
 
 #include "app/Main.h"
 #include "app/Pictures.h"
+#include "app/options/AddIgnoreItem.h"
+#include "app/options/Options.h"
 #include "checks/RoutineTable.h"
 #include "settings/Settings.h"
 #include "ui/Application.h"
@@ -30,13 +32,15 @@ TfmSplashScreen::TfmSplashScreen()
 void InitializeProgram() { RegisterRoutines(ProgramRoutineTable()); }
 
 void PrepareSettings() {
-  if (IsFirstRun()) WriteFirstRunDefaults(ProgramFolder(), RoutineCategoryNames());
+  TfmAddItem entry;
+  TfmOptions dialog(nullptr, entry);
 }
 
 std::unique_ptr<TMainForm> CreateMainWindow(Application& app, const std::string& firstParameter) {
   app.SetTitle(kProductName);
   auto window = std::make_unique<TMainForm>(firstParameter);
   app.RunGuarded([&] { window->FormCreate(); });
+  app.RunGuarded([&] { window->CreateDialogs(); });
   return window;
 }
 

@@ -29,12 +29,12 @@ class TfmSplashScreen : public Form {
 // else of the program (after the platform and COM are set up).
 void InitializeProgram();
 
-// Start-up step 4: the settings dialog's creation, which writes the first-run
-// defaults when the settings key does not exist yet.
+// Start-up step 4: a settings dialog made and freed at once; its creation
+// writes the first-run defaults when the settings key does not exist yet.
 void PrepareSettings();
 
 // Steps 5 and 6: the application title, then the main window with its
-// creation steps (an error there is shown and ends them).
+// creation steps (an error there is shown and ends them), then its dialogs.
 std::unique_ptr<TMainForm> CreateMainWindow(Application& app, const std::string& firstParameter);
 
 // The whole start-up sequence and the message loop; returns when the main

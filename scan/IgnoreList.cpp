@@ -6,19 +6,6 @@
 #include "settings/SettingsKeys.h"
 
 namespace qv {
-namespace {
-
-std::string Replaced(std::string_view text, char from, char to) {
-  std::string result(text);
-  std::replace(result.begin(), result.end(), from, to);
-  return result;
-}
-
-}  // namespace
-
-std::string IgnoreEntryName(std::string_view location) { return Replaced(location, '\\', '.'); }
-
-std::string IgnoreEntryLocation(std::string_view entryName) { return Replaced(entryName, '.', '\\'); }
 
 std::optional<std::size_t> FindIgnoreEntry(const std::vector<std::string>& entryNames,
                                            std::string_view dottedLocation) {

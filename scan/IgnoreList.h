@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/IgnoreStore.h"
+
 namespace qv {
 
 // Reads the store afresh on every call. Matching is by characters, in both
@@ -19,10 +21,5 @@ bool IsIgnored(std::string_view location);
 // of the shorter of the two; none when no entry does.
 std::optional<std::size_t> FindIgnoreEntry(const std::vector<std::string>& entryNames,
                                            std::string_view dottedLocation);
-
-// The store's name for a location (backslashes become dots), and back. The
-// way back is lossy: a dot of the location itself comes back as a backslash.
-std::string IgnoreEntryName(std::string_view location);
-std::string IgnoreEntryLocation(std::string_view entryName);
 
 }  // namespace qv

@@ -27,6 +27,23 @@ constexpr std::array<ShellFoldersKey, 4> kShellFoldersKeys = {{
      "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
 }};
 
+constexpr std::string_view kLocalAppDataReference = "%LOCALAPPDATA%";
+// A file made and deleted again to learn whether the folder takes new files.
+constexpr std::string_view kWriteProbeName = "Quorvane write test.tmp";
+
+bool CanWriteIn(const std::string& folder) {
+  FileSystem& files = Platform::Files();
+  const std::string probe = folder + std::string(kWriteProbeName);
+  if (!files.WriteFile(probe, "")) return false;
+  files.DeleteFile(probe);
+  return true;
+}
+
+std::string TrimTrailingBackslashes(std::string text) {
+  while (!text.empty() && text.back() == '\\') text.pop_back();
+  return text;
+}
+
 bool IsTextKind(RegistryValueKind kind) {
   return kind == RegistryValueKind::Text || kind == RegistryValueKind::ExpandText;
 }
@@ -54,14 +71,14 @@ void AddShellFolders(const ShellFoldersKey& key, std::vector<std::string>& paths
 
 // Each step opens its key, creating it; a key that cannot be created ends
 // the defaults, as a refused write does.
-bool WriteGeneralDefaults(RegistryAccessor& accessor, const std::string& programFolder) {
+bool WriteGeneralDefaults(RegistryAccessor& accessor, const std::string& dataFolder) {
   if (!accessor.Open(kGeneralKey, true)) return false;
   accessor.WriteFlag(kCreateSrpValue, false);
   accessor.WriteFlag(kRemoveAutomaticallyValue, false);
   accessor.WriteFlag(kLogScanningValue, true);
   accessor.WriteNumber(kStartupValue, 0);
-  accessor.WriteText(kBackupFolderValue, programFolder + std::string(kDefaultBackupFolderName));
-  accessor.WriteText(kLogFolderValue, programFolder + std::string(kDefaultLogFolderName));
+  accessor.WriteText(kBackupFolderValue, dataFolder + std::string(kDefaultBackupFolderName));
+  accessor.WriteText(kLogFolderValue, dataFolder + std::string(kDefaultLogFolderName));
   accessor.Close();
   return true;
 }
@@ -94,12 +111,12 @@ bool IsFirstRun() {
   return !accessor.Open(kSettingsKey, false);
 }
 
-void WriteFirstRunDefaults(const std::string& programFolder,
+void WriteFirstRunDefaults(const std::string& dataFolder,
                            const std::vector<std::string>& categories) {
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(RootKey::CurrentUser);
   try {
-    if (WriteGeneralDefaults(accessor, programFolder) && WriteCustomScanDefaults(accessor, categories) &&
+    if (WriteGeneralDefaults(accessor, dataFolder) && WriteCustomScanDefaults(accessor, categories) &&
         WriteShortcutDefaults(accessor))
       CreateIgnoreList(accessor);
   } catch (const RegistryError&) {
@@ -138,5 +155,18 @@ std::string ProgramFolder() {
   const std::string path = Platform::Files().ProgramPath();
   return path.substr(0, path.rfind('\\') + 1);
 }
+
+std::string DefaultDataFolder() {
+  const std::string programFolder = ProgramFolder();
+  if (CanWriteIn(programFolder)) return programFolder;
+  const std::string local = Platform::Files().ExpandEnvironment(kLocalAppDataReference);
+  // Unexpanded: a system without that folder (before Windows Vista).
+  if (local.empty() || local == kLocalAppDataReference) return programFolder;
+  return TrimTrailingBackslashes(local) + "\\" + std::string(kDataFolderName) + "\\";
+}
+
+std::string DefaultBackupFolder() { return DefaultDataFolder() + std::string(kDefaultBackupFolderName); }
+
+std::string DefaultLogFolder() { return DefaultDataFolder() + std::string(kDefaultLogFolderName); }
 
 }  // namespace qv

@@ -18,9 +18,10 @@ bool IsFirstRun();
 // Writes the first-run defaults, creating the keys: General with its six
 // values, Custom Scan with one true value per category name (in the order
 // given: the routine list's), Shortcut with one true value per ShellFolderPaths entry, and
-// an empty Ignore List. programFolder ends with a backslash. Stops silently
-// at the first registry refusal; what was written before stays.
-void WriteFirstRunDefaults(const std::string& programFolder,
+// an empty Ignore List. dataFolder (DefaultDataFolder) ends with a backslash
+// and holds the backup and log folders. Stops silently at the first registry
+// refusal; what was written before stays.
+void WriteFirstRunDefaults(const std::string& dataFolder,
                            const std::vector<std::string>& categories);
 
 // The default shortcut folders: the absolute paths among the text values of
@@ -39,5 +40,14 @@ std::string AutoStartCommand(std::string_view programPath);
 
 // The folder of the program's executable, with its trailing backslash.
 std::string ProgramFolder();
+
+// The folder below which the default backup and log folders lie, with its
+// trailing backslash: the program folder when a file can be written there;
+// otherwise (an installed program run by a standard user) the user's local
+// application-data folder + kDataFolderName, or the program folder still
+// when the system names no such folder.
+std::string DefaultDataFolder();
+std::string DefaultBackupFolder();  // DefaultDataFolder() + "Backup"
+std::string DefaultLogFolder();     // DefaultDataFolder() + "Log"
 
 }  // namespace qv

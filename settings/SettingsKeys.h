@@ -44,9 +44,14 @@ inline constexpr std::string_view kScheduleLastFiredValue = "Last fired";
 // First-run folders, appended to the program folder (which ends with a backslash).
 inline constexpr std::string_view kDefaultBackupFolderName = "Backup";
 inline constexpr std::string_view kDefaultLogFolderName = "Log";
+// The program's own folder below the user's local application data, where the
+// default folders go when the program folder cannot be written.
+inline constexpr std::string_view kDataFolderName = "Quorvane";
 
-// The unnamed value of an ignore entry holds this text while it is active.
+// The unnamed value of an ignore entry holds this text while it is active,
+// and kIgnoreEntryInactive when the user cleared its check mark.
 inline constexpr std::string_view kIgnoreEntryActive = "1";
+inline constexpr std::string_view kIgnoreEntryInactive = "0";
 
 // The autostart value in the current user's Run key: the program's quoted
 // path, a blank and kAutoStartSwitch.

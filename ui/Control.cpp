@@ -2,13 +2,26 @@
 
 #include <algorithm>
 
+#include "ui/Form.h"
+
 namespace qv {
 
 Control::Control(Control* parent, std::string name) : parent_(parent), name_(std::move(name)) {
   if (parent_ != nullptr) parent_->AddChild(this);
 }
 
+namespace {
+Form* TopForm(Control* control) {
+  Form* form = nullptr;
+  for (Control* up = control; up != nullptr; up = up->Parent()) {
+    if (auto* found = dynamic_cast<Form*>(up)) form = found;
+  }
+  return form;
+}
+}  // namespace
+
 Control::~Control() {
+  if (Form* form = TopForm(parent_)) form->ControlGone(*this);
   // Copies: an observer may remove itself while it is told.
   for (ControlObserver* observer : std::vector<ControlObserver*>(observers_)) {
     observer->ControlDestroyed(*this);
@@ -40,6 +53,11 @@ void Control::SetBounds(const qv::Bounds& bounds) {
   if (bounds_ == bounds) return;
   bounds_ = bounds;
   Notify(Change::Bounds);
+}
+
+void Control::SetFocus() {
+  if (Form* form = TopForm(this)) form->FocusSet(*this);
+  Notify(Change::Focus);
 }
 
 void Control::SetHint(const std::string& hint) {

@@ -27,6 +27,7 @@ enum class Change {
   ItemImage,   // index = item
   Selection,   // the selected index of a combo box, list box or page control
   Repaint,     // paint now (the splash window before a blocking wait)
+  Focus,       // take the keyboard focus
 };
 
 struct ChangeEvent {
@@ -78,6 +79,10 @@ class Control {
   const qv::Bounds& GetBounds() const { return bounds_; }
   void SetBounds(const qv::Bounds& bounds);
   void SetBounds(int left, int top, int width, int height) { SetBounds({left, top, width, height}); }
+
+  // Gives the control the keyboard focus; its form records it as its
+  // ActiveControl.
+  void SetFocus();
 
   // Hint text; empty for none. The Win32 binding shows it for the tray icon.
   const std::string& Hint() const { return hint_; }

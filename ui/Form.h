@@ -30,6 +30,8 @@ class Form : public Control {
   ~Form() override;
 
   Form* OwnerForm() const { return owner_; }
+  // Before the form is first shown: its window takes its owner then.
+  void SetOwnerForm(Form* owner) { owner_ = owner; }
 
   // The size of the area inside the frame; Bounds() holds the position.
   int ClientWidth() const { return GetBounds().width; }
@@ -66,13 +68,30 @@ class Form : public Control {
   // Paints the form at once, without waiting for the message loop.
   void Repaint() { Notify(Change::Repaint); }
 
+  // The control that last took the focus through SetFocus, or null.
+  Control* ActiveControl() const { return activeControl_; }
+
+  // Alt+key, as a Windows dialog answers it: the showing, enabled control
+  // whose caption marks key with "&" (AcceleratorKey) is clicked (a button,
+  // a check or radio box), selected (a page, by its tab) or, for a label,
+  // the control it names (Label::FocusControl) takes the focus. When several
+  // controls mark the key, nothing is clicked: the focus moves to the next of
+  // them after focused (null: ActiveControl()), in the order the controls
+  // were made. False when no control marks the key.
+  bool DialogChar(char key, const Control* focused = nullptr);
+
   // Run when the form becomes visible and when it closes.
   EventHandler OnShow;
   EventHandler OnClose;
 
  private:
   friend class Application;
+  friend class Control;
   void SetModal(bool modal) { modal_ = modal; }
+  void FocusSet(Control& control) { activeControl_ = &control; }
+  void ControlGone(const Control& control) {
+    if (activeControl_ == &control) activeControl_ = nullptr;
+  }
 
   Form* owner_;
   qv::BorderStyle border_ = qv::BorderStyle::Sizeable;
@@ -80,6 +99,11 @@ class Form : public Control {
   int alpha_ = 255;
   bool modal_ = false;
   qv::ModalResult modalResult_ = qv::ModalResult::None;
+  Control* activeControl_ = nullptr;
 };
+
+// The key a caption marks with "&", upper-cased; '\0' for none. "&&" is an
+// ampersand shown as such.
+char AcceleratorKey(const std::string& caption);
 
 }  // namespace qv

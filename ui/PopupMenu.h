@@ -21,6 +21,12 @@ class PopupMenu : public Control {
   const std::vector<MenuItem>& Items() const { return items_; }
   MenuItem& Item(int index);  // throws std::out_of_range
   void SetItemEnabled(int index, bool enabled);
+  // Runs before the menu is shown, so its commands can enable themselves
+  // for what was clicked.
+  EventHandler OnPopup;
+  void Popup() {
+    if (OnPopup) OnPopup();
+  }
   // Runs the command at index, as choosing it does (nothing when disabled).
   void Click(int index);
   // The command whose caption equals caption exactly, as choosing it does;

@@ -160,6 +160,8 @@ class Label : public Control {
   // The text colour; none for the system's.
   std::optional<Color> TextColor() const { return textColor_; }
   void SetTextColor(std::optional<Color> color);
+  // The control that the label's "&" key gives the focus to (its edit box).
+  Control* FocusControl = nullptr;
   EventHandler OnClick;
   void Click();
 

@@ -63,6 +63,7 @@ TEST_F(StartupTest, OnlyTheExactFirstParameterCounts) {
 
 TEST_F(StartupTest, FirstRunWritesTheDefaultsBeforeTheWindowReadsThem) {
   EXPECT_FALSE(KeyExists(RootKey::CurrentUser, "\\Software\\Quorvane"));
+  tree_.AddFolder("C:\\Program Files\\Quorvane");  // installed where the user may write
   PrepareSettings();
   RegistryAccessor accessor(ReadAccess);
   ASSERT_TRUE(accessor.Open("\\Software\\Quorvane\\General", false));

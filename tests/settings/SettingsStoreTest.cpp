@@ -2,9 +2,15 @@
 // program's path and environment, and three stand-in routines.
 #include "settings/Settings.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/files/MappedFileSystem.h"
+#include "settings/IgnoreStore.h"
+#include "settings/SettingsKeys.h"
 #include "tests/scan/RegistrySandbox.h"
 
 namespace qv {
@@ -178,6 +184,44 @@ TEST_F(SettingsStore, RefusedAutoStartWriteRaises) {
   } catch (const RegistryError& e) {
     EXPECT_STREQ(e.what(), "Failed to set data for 'Quorvane AutoStart'");
   }
+}
+
+TEST_F(SettingsStore, DefaultFoldersGoWhereTheProgramCanWrite) {
+  // No drive is mapped: the program folder takes no file.
+  EXPECT_EQ(DefaultDataFolder(), "C:\\Users\\User\\AppData\\Local\\Quorvane\\");
+  EXPECT_EQ(DefaultBackupFolder(), "C:\\Users\\User\\AppData\\Local\\Quorvane\\Backup");
+  files_.SetEnvironment("LOCALAPPDATA", "D:\\Local\\");
+  EXPECT_EQ(DefaultLogFolder(), "D:\\Local\\Quorvane\\Log");
+  files_.SetEnvironment("LOCALAPPDATA", "");
+  EXPECT_EQ(DefaultDataFolder(), "C:\\Tools\\") << "no such folder on this system";
+
+  const std::filesystem::path host =
+      std::filesystem::temp_directory_path() / ("qv-settings-drive-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(host / "Tools");
+  files_.MapDrive('C', host);
+  EXPECT_EQ(DefaultDataFolder(), "C:\\Tools\\");
+  EXPECT_TRUE(std::filesystem::is_empty(host / "Tools")) << "the probe file is gone";
+  std::filesystem::remove_all(host);
+}
+
+TEST_F(SettingsStore, IgnoringFromTheFindingsListWritesTheEditorsFormat) {
+  AddIgnoredKey("HKCR\\.txt");
+  AddIgnoredValue("HKLM\\SOFTWARE\\Run", "Tool");
+  AddIgnoredValue("HKLM\\SOFTWARE\\Run", "");  // the entry's own switch is no value
+  EXPECT_EQ(ReadIgnoreEntryNames(), (Names{"HKCR..txt", "HKLM.SOFTWARE.Run"}));
+  EXPECT_TRUE(IsIgnoreEntryActive("HKCR..txt"));
+  EXPECT_FALSE(IsIgnoreEntryActive("HKLM.SOFTWARE.Run")) << "only the value is ignored";
+  EXPECT_EQ(ReadIgnoreValues("hklm.software.run"), (std::vector<IgnoreValue>{{"Tool", true}}));
+
+  // Ignoring the key as well switches the entry on and keeps its values.
+  AddIgnoredKey("hklm\\software\\run");
+  EXPECT_TRUE(IsIgnoreEntryActive("HKLM.SOFTWARE.Run"));
+  AddIgnoredValue("HKLM\\SOFTWARE\\Run", "Other");
+  EXPECT_TRUE(IsIgnoreEntryActive("HKLM.SOFTWARE.Run")) << "an active entry stays active";
+  EXPECT_EQ(ReadIgnoreValues("HKLM.SOFTWARE.Run"), (std::vector<IgnoreValue>{{"Tool", true}, {"Other", true}}));
+
+  registry_.Memory().SetRefusal(HKCU, std::string(kIgnoreListKey).substr(1), KeyRefusal{.denyWrite = true});
+  EXPECT_THROW(AddIgnoredKey("HKLM\\NEW"), RegistryError);
 }
 
 TEST_F(SettingsStore, ProgramFolderEndsWithABackslash) {

@@ -304,6 +304,62 @@ TEST(PopupMenus, RunEnabledCommandsOnly) {
   EXPECT_THROW(menu.Click(5), std::out_of_range);
 }
 
+TEST(PopupMenus, PopupLetsCommandsEnableThemselvesFirst) {
+  PopupMenu menu{nullptr, "FindingsPopup"};
+  const int value = menu.Add("Ignore this value", [] {});
+  bool valueFinding = false;
+  menu.OnPopup = [&] { menu.SetItemEnabled(value, valueFinding); };
+  menu.Popup();
+  EXPECT_FALSE(menu.Items()[0].enabled);
+  valueFinding = true;
+  menu.Popup();
+  EXPECT_TRUE(menu.Items()[0].enabled);
+}
+
+TEST(Accelerators, TheKeyAfterTheFirstSingleAmpersand) {
+  const struct {
+    const char* caption;
+    char key;
+  } cases[] = {
+      {" &Save Settings", 'S'}, {"User &Settings", 'S'}, {"St&op Scan", 'O'}, {"&log", 'L'},
+      {"About", '\0'},          {"Tom && Jerry", '\0'}, {"A && &B", 'B'},     {"ends &", '\0'},
+      {"", '\0'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AcceleratorKey(c.caption), c.key) << c.caption;
+}
+
+// Only what the user can see and use answers its key.
+TEST(Accelerators, HiddenDisabledAndInactiveControlsDoNotAnswer) {
+  Form form{"fmTest"};
+  PageControl pages{&form, "pages"};
+  TabSheet first{&pages, "first"}, second{&pages, "second"};
+  second.SetCaption("&Second");
+  Button go{&first, "btnGo"}, hidden{&first, "btnHidden"}, off{&first, "btnOff"}, elsewhere{&second, "btnElse"};
+  go.SetCaption("&Go");
+  hidden.SetCaption("&Hidden");
+  hidden.SetVisible(false);
+  off.SetCaption("&Off");
+  off.SetEnabled(false);
+  elsewhere.SetCaption("&Elsewhere");
+  int clicks = 0;
+  go.OnClick = [&] { ++clicks; };
+  Label label{&first, "lblName"};
+  Edit name{&first, "edName"};
+  label.SetCaption("&Name");
+  label.FocusControl = &name;
+
+  EXPECT_TRUE(form.DialogChar('g'));
+  EXPECT_EQ(clicks, 1);
+  for (char key : {'H', 'O', 'E', 'X'}) EXPECT_FALSE(form.DialogChar(key)) << key;
+  EXPECT_TRUE(form.DialogChar('N'));
+  EXPECT_EQ(form.ActiveControl(), &name);
+  EXPECT_TRUE(form.DialogChar('S')) << "a tab answers while its page is hidden";
+  EXPECT_EQ(pages.ActivePage(), &second);
+  EXPECT_TRUE(form.DialogChar('E'));
+  pages.SetTabsVisible(false);
+  EXPECT_FALSE(form.DialogChar('S')) << "no tabs shown";
+}
+
 TEST(DatePickers, AcceptRealDaysOnly) {
   DatePicker picker{nullptr, "DTPicker"};
   struct Case {

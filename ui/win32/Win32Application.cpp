@@ -95,6 +95,8 @@ void Win32Application::Dispatch(MSG& message) {
           window->TabFrom(GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
         return;
       }
+      // Before the dialog manager, whose own "&" search follows the z-order.
+      if (message.message == WM_SYSCHAR && window->DialogChar(message.wParam)) return;
       if (IsDialogMessageW(root, &message)) return;
       break;
     }

@@ -115,6 +115,7 @@ void Peer::Apply(const ChangeEvent& change) {
     case Change::Visible: ApplyVisible(); break;
     case Change::Bounds: ApplyBounds(); break;
     case Change::Repaint: RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); break;
+    case Change::Focus: ::SetFocus(hwnd_); break;
     default: break;
   }
   applying_ = false;
@@ -259,6 +260,7 @@ void FormWindow::FlushNow() {
 }
 
 void FormWindow::ShowPopup(PopupMenu& menu) {
+  if (!app_.RunGuarded([&menu] { menu.Popup(); })) return;
   HMENU native = CreatePopupMenu();
   if (native == nullptr) return;
   const auto& items = menu.Items();
@@ -381,6 +383,21 @@ bool FormWindow::TabFrom(HWND focused, bool backwards) {
   }
   SetFocus(stops[static_cast<std::size_t>(next)]);
   return true;
+}
+
+bool FormWindow::DialogChar(WPARAM character) {
+  if (form_ == nullptr || character == 0 || character > 0x7F) return false;
+  // The focus may sit in a part of a control (the edit box of a combo box).
+  const Control* focused = nullptr;
+  for (HWND window = GetFocus(); window != nullptr && window != hwnd_; window = GetParent(window)) {
+    if (Peer* peer = Peer::Of(window)) {
+      focused = peer->Model();
+      break;
+    }
+  }
+  bool handled = false;
+  Run([&] { handled = form_->DialogChar(static_cast<char>(character), focused); });
+  return handled;
 }
 
 bool FormWindow::RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

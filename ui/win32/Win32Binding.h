@@ -124,6 +124,9 @@ class FormWindow : public ControlObserver {
   // The tray icon's notices come to the form's window.
   void SetTrayPeer(Peer* tray) { tray_ = tray; }
   void SetModalRunning(bool running) { modalRunning_ = running; }
+  // Alt and a character: the form's control that the character's "&" marks
+  // answers it (Form::DialogChar). False when none does.
+  bool DialogChar(WPARAM character);
   // Moves the focus to the next (or previous) control that takes it, in the
   // order the controls were declared. false when there is none.
   bool TabFrom(HWND focused, bool backwards);

@@ -102,6 +102,10 @@ class PageControlPeer : public ContainerPeer {
 
  protected:
   void Apply(const ChangeEvent& change) override {
+    if (change.what == Change::Focus && tabs_ != nullptr) {
+      ::SetFocus(tabs_);  // the tab strip, not the frame around the pages
+      return;
+    }
     Peer::Apply(change);
     if (change.what == Change::Selection || change.what == Change::Items || change.what == Change::Bounds) {
       Refresh();

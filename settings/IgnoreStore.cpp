@@ -1,0 +1,147 @@
+#include "settings/IgnoreStore.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/registry/uRegistry.h"
+#include "platform/text/TextEncoding.h"
+#include "settings/SettingsKeys.h"
+
+namespace qv {
+namespace {
+
+std::string Replaced(std::string_view text, char from, char to) {
+  std::string result(text);
+  std::replace(result.begin(), result.end(), from, to);
+  return result;
+}
+
+std::string EntryKey(std::string_view entryName) {
+  return std::string(kIgnoreListKey) + "\\" + std::string(entryName);
+}
+
+bool OpenEntry(RegistryAccessor& accessor, std::string_view entryName, bool create) {
+  accessor.SetRoot(RootKey::CurrentUser);
+  return accessor.Open(EntryKey(entryName), create);
+}
+
+template <typename Item, typename NameOf>
+bool ListsName(const std::vector<Item>& items, std::string_view name, NameOf nameOf) {
+  return std::any_of(items.begin(), items.end(),
+                     [&](const Item& item) { return SameRegistryName(nameOf(item), name); });
+}
+
+// Writes the value list, then removes the values it no longer holds. The
+// unnamed value is the entry's own switch, never a listed value.
+void WriteValues(RegistryAccessor& entry, const std::vector<IgnoreValue>& values) {
+  for (const IgnoreValue& value : values) {
+    if (!value.name.empty()) entry.WriteFlag(value.name, value.checked);
+  }
+  std::vector<std::string> stored;
+  entry.ValueNames(stored);
+  for (const std::string& name : stored) {
+    if (!name.empty() && !ListsName(values, name, [](const IgnoreValue& v) -> const std::string& { return v.name; }))
+      entry.RemoveValue(name);
+  }
+}
+
+// Opens the entry, creating it; raises as a refused write does when the
+// store does not let it be made.
+void OpenEntryForWriting(RegistryAccessor& entry, std::string_view entryName) {
+  if (!OpenEntry(entry, entryName, true))
+    throw RegistryError("Failed to set data for '" + IgnoreEntryLocation(entryName) + "'");
+}
+
+void WriteEntry(const IgnoreEntryEdit& edit) {
+  RegistryAccessor entry(FullAccess);
+  OpenEntryForWriting(entry, edit.name);
+  entry.WriteText("", edit.active ? kIgnoreEntryActive : kIgnoreEntryInactive);
+  if (edit.values) WriteValues(entry, *edit.values);
+}
+
+// A renamed entry takes the value list of the entry it was loaded from; read
+// before anything is written, as the old entry goes at the end of the save.
+std::vector<IgnoreEntryEdit> WithCarriedValues(std::vector<IgnoreEntryEdit> entries) {
+  for (IgnoreEntryEdit& entry : entries) {
+    if (entry.values || entry.origin.empty() || SameRegistryName(entry.origin, entry.name)) continue;
+    entry.values = ReadIgnoreValues(entry.origin).value_or(std::vector<IgnoreValue>{});
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string IgnoreEntryName(std::string_view location) { return Replaced(location, '\\', '.'); }
+
+std::string IgnoreEntryLocation(std::string_view entryName) { return Replaced(entryName, '.', '\\'); }
+
+bool HasRootWord(std::string_view location) {
+  const std::string_view word = location.substr(0, location.find('\\'));
+  return std::any_of(std::begin(kRootKeys), std::end(kRootKeys),
+                     [&](const RootKeyInfo& root) { return SameTextAsciiCase(root.rootWord, word); });
+}
+
+std::optional<std::vector<std::string>> ReadIgnoreEntryNames(bool createList) {
+  RegistryAccessor accessor(createList ? FullAccess : ReadAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  if (!accessor.Open(kIgnoreListKey, createList)) return std::nullopt;
+  std::vector<std::string> names;
+  accessor.SubkeyNames(names);
+  return names;
+}
+
+bool IsIgnoreEntryActive(std::string_view entryName) {
+  RegistryAccessor accessor(ReadAccess);
+  // Not opened: reading on would read the list key's own unnamed value.
+  if (!OpenEntry(accessor, entryName, false)) return false;
+  return accessor.ReadText("") == kIgnoreEntryActive;
+}
+
+std::optional<std::vector<IgnoreValue>> ReadIgnoreValues(std::string_view entryName) {
+  RegistryAccessor accessor(ReadAccess);
+  if (!OpenEntry(accessor, entryName, false)) return std::nullopt;
+  std::vector<std::string> names;
+  accessor.ValueNames(names);
+  std::vector<IgnoreValue> values;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    bool checked = false;
+    try {
+      checked = accessor.ReadFlag(name);
+    } catch (const RegistryError&) {
+      // Not a number: listed, but not ignored.
+    }
+    values.push_back({name, checked});
+  }
+  return values;
+}
+
+bool SaveIgnoreEntries(const std::vector<IgnoreEntryEdit>& entries) {
+  RegistryAccessor list(FullAccess);
+  list.SetRoot(RootKey::CurrentUser);
+  if (!list.Open(kIgnoreListKey, false)) return false;
+  std::vector<std::string> stored;
+  list.SubkeyNames(stored);
+  for (const IgnoreEntryEdit& entry : WithCarriedValues(entries)) WriteEntry(entry);
+  for (const std::string& name : stored) {
+    if (!ListsName(entries, name, [](const IgnoreEntryEdit& e) -> const std::string& { return e.name; }))
+      list.RemoveKey(name);
+  }
+  return true;
+}
+
+void AddIgnoredKey(std::string_view keyLocation) {
+  RegistryAccessor entry(FullAccess);
+  OpenEntryForWriting(entry, IgnoreEntryName(keyLocation));
+  entry.WriteText("", kIgnoreEntryActive);
+}
+
+void AddIgnoredValue(std::string_view keyLocation, std::string_view valueName) {
+  if (valueName.empty()) return;  // the unnamed value is the entry's switch
+  RegistryAccessor entry(FullAccess);
+  OpenEntryForWriting(entry, IgnoreEntryName(keyLocation));
+  if (!entry.HasValue("")) entry.WriteText("", kIgnoreEntryInactive);
+  entry.WriteFlag(valueName, true);
+}
+
+}  // namespace qv
