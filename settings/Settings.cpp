@@ -162,7 +162,10 @@ std::string DefaultDataFolder() {
   const std::string local = Platform::Files().ExpandEnvironment(kLocalAppDataReference);
   // Unexpanded: a system without that folder (before Windows Vista).
   if (local.empty() || local == kLocalAppDataReference) return programFolder;
-  return TrimTrailingBackslashes(local) + "\\" + std::string(kDataFolderName) + "\\";
+  const std::string folder = TrimTrailingBackslashes(local) + "\\" + std::string(kDataFolderName);
+  // Made here: the backup and log folders below it are made one level deep.
+  if (!Platform::Files().DirectoryExists(folder)) Platform::Files().CreateDirectory(folder);
+  return folder + "\\";
 }
 
 std::string DefaultBackupFolder() { return DefaultDataFolder() + std::string(kDefaultBackupFolderName); }

@@ -44,8 +44,8 @@ std::string ProgramFolder();
 // The folder below which the default backup and log folders lie, with its
 // trailing backslash: the program folder when a file can be written there;
 // otherwise (an installed program run by a standard user) the user's local
-// application-data folder + kDataFolderName, or the program folder still
-// when the system names no such folder.
+// application-data folder + kDataFolderName (made when missing), or the
+// program folder still when the system names no such folder.
 std::string DefaultDataFolder();
 std::string DefaultBackupFolder();  // DefaultDataFolder() + "Backup"
 std::string DefaultLogFolder();     // DefaultDataFolder() + "Log"

@@ -146,11 +146,13 @@ TEST_F(Options, FirstStartShowsTheDefaults) {
 TEST_F(Options, DefaultFoldersLieBelowLocalAppDataWhenTheProgramFolderCannotBeWritten) {
   // An installed program run by a standard user: its folder takes no files.
   tree_.Files().SetProgramPath("C:\\Locked\\Quorvane\\quorvane.exe");
+  tree_.AddFolder("C:\\Users\\User\\AppData\\Local");
   TfmOptions& dialog = Start();
   EXPECT_EQ(dialog.edBackupFolder.Text(), "C:\\Users\\User\\AppData\\Local\\Quorvane\\Backup");
   EXPECT_EQ(dialog.edLogFolder.Text(), "C:\\Users\\User\\AppData\\Local\\Quorvane\\Log");
   EXPECT_EQ(General().ReadText("Backup folder"), "C:\\Users\\User\\AppData\\Local\\Quorvane\\Backup");
   EXPECT_EQ(dialog.ProgramFolderPath(), "C:\\Locked\\Quorvane\\");
+  EXPECT_TRUE(tree_.Exists("C:\\Users\\User\\AppData\\Local\\Quorvane")) << "made for the folders below it";
 }
 
 TEST_F(Options, AFolderMissingForTheMomentIsShownAsTheDefaultButStaysStored) {
