@@ -35,7 +35,7 @@ bool CanWriteIn(const std::string& folder) {
   FileSystem& files = Platform::Files();
   const std::string probe = folder + std::string(kWriteProbeName);
   if (!files.WriteFile(probe, "")) return false;
-  files.DeleteFile(probe);
+  files.RemoveFile(probe);
   return true;
 }
 
@@ -164,7 +164,7 @@ std::string DefaultDataFolder() {
   if (local.empty() || local == kLocalAppDataReference) return programFolder;
   const std::string folder = TrimTrailingBackslashes(local) + "\\" + std::string(kDataFolderName);
   // Made here: the backup and log folders below it are made one level deep.
-  if (!Platform::Files().DirectoryExists(folder)) Platform::Files().CreateDirectory(folder);
+  if (!Platform::Files().DirectoryExists(folder)) Platform::Files().MakeDirectory(folder);
   return folder + "\\";
 }
 
