@@ -69,6 +69,7 @@ TMainForm::TMainForm(std::string firstParameter)
       tabAbout(&MainPage, "tabAbout"),
       trayIcon(this, "trayIcon"),
       scan(*this, tabRegScan),
+      findingsMenu(scan),
       optimize(toolOptimize),
       schedule(tabSchedule),
       about(tabAbout),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scan/Routines.h"
+#include "app/FindingsIgnoreMenu.h"
 #include "app/OptimizePage.h"
 #include "app/ScanPage.h"
 #include "app/SchedulePage.h"
@@ -89,6 +90,7 @@ class TMainForm : public TRoutinedForm {
   TabSheet tabAbout;
   TrayIcon trayIcon;
   ScanPage scan;
+  FindingsIgnoreMenu findingsMenu;  // "Ignore this key" on the findings list
   OptimizePage optimize;
   SchedulePage schedule;
   AboutPage about;

@@ -1,35 +1,104 @@
 #include "scan/IgnoreList.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "platform/registry/uRegistry.h"
-#include "settings/SettingsKeys.h"
+#include "platform/text/TextEncoding.h"
 
 namespace qv {
+namespace {
 
-std::optional<std::size_t> FindIgnoreEntry(const std::vector<std::string>& entryNames,
-                                           std::string_view dottedLocation) {
-  std::optional<std::size_t> result;
-  for (std::size_t i = 0; i < entryNames.size(); ++i) {
-    const std::string_view entry = entryNames[i];
-    const std::size_t n = std::min(entry.size(), dottedLocation.size());
-    // No early exit: a later match overrides an earlier one.
-    if (entry.substr(0, n) == dottedLocation.substr(0, n)) result = i;
+// The location of the key that holds the last component of location.
+std::string ParentLocation(std::string_view location) {
+  const std::size_t separator = location.rfind('\\');
+  return std::string(separator == std::string_view::npos ? std::string_view() : location.substr(0, separator));
+}
+
+std::string LastComponent(std::string_view location) {
+  const std::size_t separator = location.rfind('\\');
+  return std::string(separator == std::string_view::npos ? location : location.substr(separator + 1));
+}
+
+// name is, key by key, the start of path: the same text up to a separator.
+bool StartsWithKey(std::string_view path, std::string_view name) {
+  if (name.empty() || path.size() < name.size()) return false;
+  if (path.size() > name.size() && path[name.size()] != '.') return false;
+  return SameRegistryName(path.substr(0, name.size()), name);
+}
+
+bool Lists(const std::vector<std::string>& names, std::string_view name) {
+  for (const std::string& listed : names) {
+    if (SameRegistryName(listed, name)) return true;
   }
-  return result;
+  return false;
+}
+
+// The key a value of the finding may lie under, with that value's name.
+struct ValuePlace {
+  std::string keyEntry;
+  std::string value;
+};
+
+std::vector<ValuePlace> ValuePlacesOf(std::string_view location, std::string_view value) {
+  std::vector<ValuePlace> places;
+  if (location.find('\\') != std::string_view::npos) {
+    places.push_back({IgnoreEntryName(ParentLocation(location)), LastComponent(location)});
+  }
+  if (!value.empty()) places.push_back({IgnoreEntryName(location), std::string(value)});
+  return places;
+}
+
+bool CoversValue(const IgnoreRule& rule, const std::vector<ValuePlace>& places) {
+  for (const ValuePlace& place : places) {
+    if (!place.value.empty() && SameRegistryName(rule.entryName, place.keyEntry) &&
+        Lists(rule.checkedValues, place.value))
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> CheckedValues(std::string_view entryName) {
+  std::vector<std::string> names;
+  for (const IgnoreValue& value : ReadIgnoreValues(entryName).value_or(std::vector<IgnoreValue>{})) {
+    if (value.checked) names.push_back(value.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+EntryPlace PlaceOfEntry(std::string_view entryName, std::string_view dottedLocation) {
+  if (StartsWithKey(dottedLocation, entryName)) return EntryPlace::AtOrAbove;
+  if (StartsWithKey(entryName, dottedLocation)) return EntryPlace::Below;
+  return EntryPlace::Apart;
 }
 
 bool IsIgnored(std::string_view location) {
-  RegistryAccessor accessor(ReadAccess);
-  accessor.SetRoot(RootKey::CurrentUser);
-  std::vector<std::string> entryNames;
-  if (accessor.Open(kIgnoreListKey, false)) accessor.SubkeyNames(entryNames);
-  const std::optional<std::size_t> entry = FindIgnoreEntry(entryNames, IgnoreEntryName(location));
-  if (!entry) return false;
-  // An entry whose key cannot be opened cannot be read as active; reading on
-  // regardless would read the list key's own unnamed value instead.
-  if (!accessor.Open(std::string(kIgnoreListKey) + "\\" + entryNames[*entry], false)) return false;
-  return accessor.ReadText("") == kIgnoreEntryActive;
+  const std::string dotted = IgnoreEntryName(location);
+  for (const std::string& name : ReadIgnoreEntryNames().value_or(std::vector<std::string>{})) {
+    if (PlaceOfEntry(name, dotted) == EntryPlace::AtOrAbove && IsIgnoreEntryActive(name)) return true;
+  }
+  return false;
+}
+
+bool RuleCoversFinding(const IgnoreRule& rule, std::string_view location, std::string_view value) {
+  if (rule.active && PlaceOfEntry(rule.entryName, IgnoreEntryName(location)) != EntryPlace::Apart) return true;
+  return CoversValue(rule, ValuePlacesOf(location, value));
+}
+
+bool IsFindingIgnored(std::string_view location, std::string_view value) {
+  const std::string dotted = IgnoreEntryName(location);
+  const std::vector<ValuePlace> places = ValuePlacesOf(location, value);
+  for (const std::string& name : ReadIgnoreEntryNames().value_or(std::vector<std::string>{})) {
+    const bool related = PlaceOfEntry(name, dotted) != EntryPlace::Apart;
+    bool holdsValue = false;
+    for (const ValuePlace& place : places) holdsValue = holdsValue || SameRegistryName(name, place.keyEntry);
+    if (!related && !holdsValue) continue;  // read only the entries that may decide
+    IgnoreRule rule{name, related && IsIgnoreEntryActive(name), {}};
+    if (holdsValue) rule.checkedValues = CheckedValues(name);
+    if (RuleCoversFinding(rule, location, value)) return true;
+  }
+  return false;
 }
 
 }  // namespace qv

@@ -138,6 +138,8 @@ void TCheckRoutine::Report(ListItem& scanRow, std::string_view category,
                            const std::string& cause, std::string_view priority) {
   if (Form == nullptr) throw std::logic_error(CategoryName() + ": a finding without a form");
   if (RepairGuardRefuses(location)) return;
+  // An entry below a walked start key keeps out only what lies under it.
+  if (IsFindingIgnored(location, value)) return;
   Form->AddFinding(std::string(category), location, value, cause, std::string(priority), ErrorCount,
                    scanRow);
 }

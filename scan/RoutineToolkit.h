@@ -99,8 +99,8 @@ class TCheckRoutine : public TRoutine {
   // Reports a finding under the routine's category name, or under category.
   // Every finding enters the list here. A finding whose repair the repair
   // guard would refuse (its location names an existing protected key, which
-  // the repair would delete) is not listed. Throws std::logic_error when the
-  // routine has no Form.
+  // the repair would delete) is not listed, nor one the ignore list covers
+  // (IsFindingIgnored). Throws std::logic_error when the routine has no Form.
   void Report(ListItem& scanRow, const std::string& location, const std::string& value,
               const std::string& cause, std::string_view priority);
   void Report(ListItem& scanRow, std::string_view category, const std::string& location,

@@ -25,24 +25,9 @@ bool OpenEntry(RegistryAccessor& accessor, std::string_view entryName, bool crea
   return accessor.Open(EntryKey(entryName), create);
 }
 
-template <typename Item, typename NameOf>
-bool ListsName(const std::vector<Item>& items, std::string_view name, NameOf nameOf) {
-  return std::any_of(items.begin(), items.end(),
-                     [&](const Item& item) { return SameRegistryName(nameOf(item), name); });
-}
-
-// Writes the value list, then removes the values it no longer holds. The
-// unnamed value is the entry's own switch, never a listed value.
-void WriteValues(RegistryAccessor& entry, const std::vector<IgnoreValue>& values) {
-  for (const IgnoreValue& value : values) {
-    if (!value.name.empty()) entry.WriteFlag(value.name, value.checked);
-  }
-  std::vector<std::string> stored;
-  entry.ValueNames(stored);
-  for (const std::string& name : stored) {
-    if (!name.empty() && !ListsName(values, name, [](const IgnoreValue& v) -> const std::string& { return v.name; }))
-      entry.RemoveValue(name);
-  }
+bool Lists(const std::vector<IgnoreEntryEdit>& entries, std::string_view name) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const IgnoreEntryEdit& entry) { return SameRegistryName(entry.name, name); });
 }
 
 // Opens the entry, creating it; raises as a refused write does when the
@@ -56,7 +41,7 @@ void WriteEntry(const IgnoreEntryEdit& edit) {
   RegistryAccessor entry(FullAccess);
   OpenEntryForWriting(entry, edit.name);
   entry.WriteText("", edit.active ? kIgnoreEntryActive : kIgnoreEntryInactive);
-  if (edit.values) WriteValues(entry, *edit.values);
+  if (edit.values) WriteNamedFlags(entry, *edit.values);
 }
 
 // A renamed entry takes the value list of the entry it was loaded from; read
@@ -100,20 +85,7 @@ bool IsIgnoreEntryActive(std::string_view entryName) {
 std::optional<std::vector<IgnoreValue>> ReadIgnoreValues(std::string_view entryName) {
   RegistryAccessor accessor(ReadAccess);
   if (!OpenEntry(accessor, entryName, false)) return std::nullopt;
-  std::vector<std::string> names;
-  accessor.ValueNames(names);
-  std::vector<IgnoreValue> values;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    bool checked = false;
-    try {
-      checked = accessor.ReadFlag(name);
-    } catch (const RegistryError&) {
-      // Not a number: listed, but not ignored.
-    }
-    values.push_back({name, checked});
-  }
-  return values;
+  return ReadNamedFlags(accessor, false);  // a value that is no number: listed, not ignored
 }
 
 bool SaveIgnoreEntries(const std::vector<IgnoreEntryEdit>& entries) {
@@ -124,8 +96,7 @@ bool SaveIgnoreEntries(const std::vector<IgnoreEntryEdit>& entries) {
   list.SubkeyNames(stored);
   for (const IgnoreEntryEdit& entry : WithCarriedValues(entries)) WriteEntry(entry);
   for (const std::string& name : stored) {
-    if (!ListsName(entries, name, [](const IgnoreEntryEdit& e) -> const std::string& { return e.name; }))
-      list.RemoveKey(name);
+    if (!Lists(entries, name)) list.RemoveKey(name);
   }
   return true;
 }

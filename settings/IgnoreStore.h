@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/NamedFlags.h"
+
 namespace qv {
 
 // The store's name for a location (backslashes become dots), and back. The
@@ -22,11 +24,7 @@ std::string IgnoreEntryLocation(std::string_view entryName);
 bool HasRootWord(std::string_view location);
 
 // A value name listed under an entry, with its check mark.
-struct IgnoreValue {
-  std::string name;
-  bool checked = true;
-  friend bool operator==(const IgnoreValue&, const IgnoreValue&) = default;
-};
+using IgnoreValue = NamedFlag;
 
 // The entries' names in enumeration order; nullopt when the list key cannot
 // be opened (createList: nor created).

@@ -1,10 +1,8 @@
 #include "settings/UserSettings.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "platform/registry/uRegistry.h"
-#include "platform/text/TextEncoding.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
@@ -45,11 +43,6 @@ std::optional<std::string> ReadFolder(RegistryAccessor& accessor, std::string_vi
   } catch (const RegistryError&) {
     return std::nullopt;
   }
-}
-
-bool Listed(const std::vector<NamedFlag>& flags, std::string_view name) {
-  return std::any_of(flags.begin(), flags.end(),
-                     [&](const NamedFlag& flag) { return SameRegistryName(flag.name, name); });
 }
 
 }  // namespace
@@ -101,24 +94,13 @@ void SaveCustomScan(const std::vector<NamedFlag>& categories) {
 std::optional<std::vector<NamedFlag>> LoadShortcutFolders() {
   RegistryAccessor accessor(FullAccess);
   if (!OpenSection(accessor, kShortcutKey, true)) return std::nullopt;
-  std::vector<std::string> names;
-  accessor.ValueNames(names);
-  std::vector<NamedFlag> folders;
-  for (const std::string& name : names) {
-    if (!name.empty()) folders.push_back({name, ReadFlagOr(accessor, name, true)});
-  }
-  return folders;
+  return ReadNamedFlags(accessor, true);
 }
 
 void SaveShortcutFolders(const std::vector<NamedFlag>& folders) {
   RegistryAccessor accessor(FullAccess);
   if (!OpenSection(accessor, kShortcutKey, false)) return;
-  for (const NamedFlag& folder : folders) accessor.WriteFlag(folder.name, folder.checked);
-  std::vector<std::string> stored;
-  accessor.ValueNames(stored);
-  for (const std::string& name : stored) {
-    if (!Listed(folders, name)) accessor.RemoveValue(name);
-  }
+  WriteNamedFlags(accessor, folders);
 }
 
 void EnableAutoStartSetting() {

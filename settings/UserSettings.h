@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/NamedFlags.h"
+
 namespace qv {
 
 struct GeneralSettings {
@@ -23,13 +25,6 @@ struct GeneralSettings {
   // The folder value was stored as text (a missing one reads as "").
   bool backupFolderStored = false;
   bool logFolderStored = false;
-};
-
-// A named check mark: a Custom Scan category or a shortcut folder.
-struct NamedFlag {
-  std::string name;
-  bool checked = true;
-  friend bool operator==(const NamedFlag&, const NamedFlag&) = default;
 };
 
 std::optional<GeneralSettings> LoadGeneralSettings();

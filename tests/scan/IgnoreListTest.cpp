@@ -32,7 +32,7 @@ class IgnoreList : public ::testing::Test {
   test::RegistrySandbox registry_;
 };
 
-TEST(IgnoreLookup, MatchesByCharactersBothWaysAndTheLastMatchDecides) {
+TEST(IgnoreLookup, AStartKeyIsSkippedForAnActiveEntryAtOrAboveIt) {
   const struct {
     const char* what;
     std::vector<Entry> entries;
@@ -49,23 +49,23 @@ TEST(IgnoreLookup, MatchesByCharactersBothWaysAndTheLastMatchDecides) {
        {{"HKLM.SOFTWARE", Sz("1")}},
        "HKLM\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN",
        true},
-      {"letter case counts", {{"hklm.software", Sz("1")}}, "HKLM\\SOFTWARE\\MICROSOFT", false},
-      {"entry below the location", {{"HKLM.SOFTWARE.CLASSES.CLSID", Sz("1")}}, "HKLM\\SOFTWARE\\CLASSES", true},
-      {"characters, not key names", {{"HKLM.SOFTWARE.MICRO", Sz("1")}}, "HKLM\\SOFTWARE\\MICROSOFT", true},
-      {"later inactive match wins",
+      {"letter case does not count", {{"hklm.software", Sz("1")}}, "HKLM\\SOFTWARE\\MICROSOFT", true},
+      {"entry below the location: the walk goes on",
+       {{"HKLM.SOFTWARE.CLASSES.CLSID", Sz("1")}},
+       "HKLM\\SOFTWARE\\CLASSES",
+       false},
+      {"key by key, not by characters", {{"HKLM.SOFTWARE.MICRO", Sz("1")}}, "HKLM\\SOFTWARE\\MICROSOFT", false},
+      {"a longer name is no key above", {{"HKLM.SOFTWARE.MICROSOFTX", Sz("1")}}, "HKLM\\SOFTWARE\\MICROSOFT", false},
+      {"an entry switched off below an active one does not undo it",
        {{"HKLM.SOFTWARE", Sz("1")}, {"HKLM.SOFTWARE.MICROSOFT", Sz("0")}},
        "HKLM\\SOFTWARE\\MICROSOFT\\X",
-       false},
-      {"later active match wins",
+       true},
+      {"an active entry below one switched off",
        {{"HKLM.SOFTWARE", Sz("0")}, {"HKLM.SOFTWARE.MICROSOFT", Sz("1")}},
        "HKLM\\SOFTWARE\\MICROSOFT\\X",
        true},
-      {"non-matching later entry does not decide",
-       {{"HKLM.SOFTWARE", Sz("1")}, {"HKLM.SYSTEM", Sz("0")}},
-       "HKLM\\SOFTWARE\\X",
-       true},
       {"dot of the location itself", {{"HKCR..TXT", Sz("1")}}, "HKCR\\.TXT", true},
-      {"empty location matches every entry", {{"HKLM.SOFTWARE", Sz("1")}}, "", true},
+      {"an empty location", {{"HKLM.SOFTWARE", Sz("1")}}, "", false},
       {"other root", {{"HKCU.SOFTWARE", Sz("1")}}, "HKLM\\SOFTWARE", false},
   };
   for (const auto& c : cases) {
@@ -73,6 +73,57 @@ TEST(IgnoreLookup, MatchesByCharactersBothWaysAndTheLastMatchDecides) {
     Store(registry, c.entries);
     EXPECT_EQ(IsIgnored(c.location), c.ignored) << c.what;
   }
+}
+
+// Each finding as a routine reports it, against the stored entries.
+TEST(IgnoreLookup, AFindingIsLeftOutByAnEntryAtAboveOrBelowItOrByItsListedValue) {
+  const std::vector<Entry> entries = {
+      {"HKCR.CLSID.{X}", Sz("1")},
+      {"HKLM.SOFTWARE.RUN", Sz("0")},      // only values listed
+      {"HKLM.SOFTWARE.MUICACHE", Sz("0")},
+      {"HKLM.SOFTWARE.APP PATHS.OLD.EXE", Sz("1")},
+  };
+  const struct {
+    const char* location;
+    const char* value;
+    bool ignored;
+  } cases[] = {
+      {"HKCR\\CLSID\\{X}", "", true},                       // at
+      {"HKCR\\CLSID\\{X}\\InprocServer32", "C:\\x.dll", true},  // below
+      {"hkcr\\clsid\\{x}", "", true},                       // any letter case
+      {"HKCR\\CLSID\\{Y}\\InprocServer32", "C:\\y.dll", false},
+      {"HKCR\\CLSID", "", true},  // above: its repair would delete the ignored key
+      {"HKLM\\SOFTWARE\\APP PATHS", "", true},
+      {"HKLM\\SOFTWARE\\RUN\\Tool", "c:\\tool.exe", true},   // value listed under its key
+      {"HKLM\\SOFTWARE\\RUN\\tool", "c:\\tool.exe", true},
+      {"HKLM\\SOFTWARE\\RUN\\Other", "c:\\other.exe", false},
+      {"HKLM\\SOFTWARE\\RUN\\Off", "c:\\off.exe", false},     // listed, check mark cleared
+      {"HKLM\\SOFTWARE\\MUICACHE", "C:\\old.exe", true},       // the value named in the value column
+      {"HKLM\\SOFTWARE\\MUICACHE", "C:\\kept.exe", false},
+  };
+  test::RegistrySandbox registry;
+  Store(registry, entries);
+  const std::string list(kIgnoreListKey);
+  registry.Set(RootKey::CurrentUser, list + "\\HKLM.SOFTWARE.RUN", "Tool", Dword(1));
+  registry.Set(RootKey::CurrentUser, list + "\\HKLM.SOFTWARE.RUN", "Off", Dword(0));
+  registry.Set(RootKey::CurrentUser, list + "\\HKLM.SOFTWARE.MUICACHE", "C:\\old.exe", Dword(1));
+  for (const auto& c : cases) EXPECT_EQ(IsFindingIgnored(c.location, c.value), c.ignored) << c.location;
+  EXPECT_FALSE(IsIgnored("HKLM\\SOFTWARE\\RUN")) << "listed values do not skip the walk";
+}
+
+TEST(IgnoreLookup, PlaceOfAnEntryKeyByKey) {
+  const struct {
+    const char* entry;
+    const char* location;
+    EntryPlace place;
+  } cases[] = {
+      {"HKLM.A", "HKLM.A", EntryPlace::AtOrAbove},     {"HKLM.A", "HKLM.A.B", EntryPlace::AtOrAbove},
+      {"HKLM.A.B", "HKLM.A", EntryPlace::Below},       {"HKLM.AB", "HKLM.A", EntryPlace::Apart},
+      {"HKLM.A", "HKLM.AB", EntryPlace::Apart},        {"hklm.a", "HKLM.A.B", EntryPlace::AtOrAbove},
+      {"HKCR..TXT", "HKCR", EntryPlace::Below},        {"HKCU.A", "HKLM.A", EntryPlace::Apart},
+      {"HKLM.A", "", EntryPlace::Apart},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlaceOfEntry(c.entry, c.location), c.place) << c.entry << " / " << c.location;
 }
 
 TEST_F(IgnoreList, NonTextUnnamedValueOfTheDecidingEntryRaises) {
@@ -91,15 +142,6 @@ TEST_F(IgnoreList, UnreadableEntryIsNotActive) {
   registry_.Set(RootKey::CurrentUser, std::string(kIgnoreListKey), "", Sz("1"));
   registry_.RefuseOpen(RootKey::CurrentUser, std::string(kIgnoreListKey) + "\\HKLM.SOFTWARE");
   EXPECT_FALSE(IsIgnored("HKLM\\SOFTWARE")) << "the list key's own value is not the entry's";
-}
-
-TEST(FindIgnoreEntry, ReturnsTheLastMatchingIndex) {
-  const std::vector<std::string> names = {"HKLM.A", "HKCU.B", "HKLM.A.C", "HKLM.AB"};
-  EXPECT_EQ(FindIgnoreEntry(names, "HKLM.A.C.D"), 2u);
-  EXPECT_EQ(FindIgnoreEntry(names, "HKLM.A"), 3u) << "HKLM.AB agrees over six characters";
-  EXPECT_EQ(FindIgnoreEntry(names, "HKCU.B"), 1u);
-  EXPECT_EQ(FindIgnoreEntry(names, "HKUS"), std::nullopt);
-  EXPECT_EQ(FindIgnoreEntry({}, ""), std::nullopt);
 }
 
 TEST(IgnoreEntryName, DotsForBackslashesAndBack) {
