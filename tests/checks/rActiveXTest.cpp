@@ -166,16 +166,21 @@ TEST(ActiveXExclusions, OnlyTheExactNamesAreNeverExamined) {
   }
 }
 
-// Any ignore entry below HKCR\CLSID also matches the start texts HKCR and
-// HKCR\CLSID, so both walks are skipped; the 32-bit walk is not.
-TEST_F(ActiveXTest, AnIgnoreEntryForOneClassSkipsTheFirstTwoWalks) {
+// An entry for one class leaves out that class's findings only: the walks
+// of HKCR and HKCR\CLSID go on for every other key.
+TEST_F(ActiveXTest, AnIgnoreEntryForOneClassLeavesOutThatClassOnly) {
   bench_.LoadReg(std::string(kProgIds) + "\n" + kClassIds);
   bench_.Ignore("HKCR\\CLSID\\{22222222-0000-0000-0000-000000000002}");
   bench_.Scan(routine_);
   EXPECT_EQ(bench_.FindingColumns(),
-            (Rows{Finding("HKCR\\Wow6432Node\\CLSID\\{55555555-0000-0000-0000-000000000005}\\InprocServer32",
+            (Rows{Finding("HKCR\\B.Unregistered", "{99999999-0000-0000-0000-000000000009}", "Missing TypeLib"),
+                  Finding("HKCR\\D.UnregisteredWithShell\\DefaultIcon", "C:\\Icons\\gone.ico,2", "Missing icon"),
+                  Finding("HKCR\\D.UnregisteredWithShell\\Shell\\Open\\Command", "\"C:\\Apps\\gone.exe\" \"%1\"",
+                          "Missing app"),
+                  Finding("HKCR\\E.NoClsid\\DefaultIcon", "%SystemRoot%\\gone.dll,3", "Missing icon"),
+                  Finding("HKCR\\Wow6432Node\\CLSID\\{55555555-0000-0000-0000-000000000005}\\InprocServer32",
                           "C:\\Libs32\\gone.dll", "Invalid path")}));
-  EXPECT_EQ(bench_.Status(), "Ignored");
+  EXPECT_EQ(bench_.Status(), "Done");
 }
 
 // A stop seen after an item marks the row at once; the later walks see it in

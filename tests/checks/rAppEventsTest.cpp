@@ -81,12 +81,14 @@ TEST_F(AppEventsTest, ReportsCurrentAndDefaultSchemeKeysWhoseSoundIsMissing) {
   EXPECT_EQ(bench_.CurrentlyScanning(), kLoc + "Explorer\\Navigating\\.Default");
 }
 
-TEST_F(AppEventsTest, TheIgnoreListIsAskedForTheAppsKeyOnly) {
-  bench_.LoadReg(MissingSounds("App", {"Event"}));
-  bench_.Ignore("HKCU\\APPEVENTS\\SCHEMES\\APPS\\APP\\EVENT");  // matches the start text too
+// An entry below the Apps key does not skip the walk: it leaves out the
+// findings below it, and the other events are still reported.
+TEST_F(AppEventsTest, AnEntryForOneEventLeavesOutThatEventOnly) {
+  bench_.LoadReg(MissingSounds("App", {"Event", "Other"}));
+  bench_.Ignore("hkcu\\appevents\\schemes\\apps\\app\\event");
   bench_.Scan(routine_);
-  EXPECT_TRUE(bench_.Findings().empty());
-  EXPECT_EQ(bench_.Status(), "Ignored");
+  EXPECT_EQ(bench_.FindingColumns(), (Rows{Invalid(kLoc + "App\\Other\\.Current", "C:\\gone.wav")}));
+  EXPECT_EQ(bench_.Status(), "Done");
 }
 
 // The stop flag is tested once per application: the events of the current

@@ -148,13 +148,16 @@ TEST_F(FileExtensionsTest, ClassesRootWalkReportsEmptyKeysAndExtensionsOfUnregis
   EXPECT_EQ(bench_.CurrentlyScanning(), "HKCR\\Present.Class");
 }
 
-// Any ignore entry below HKEY_CLASSES_ROOT matches its start text HKCR.
+// An entry at a start key skips that walk; one below HKEY_CLASSES_ROOT only
+// leaves out the findings below it, in any letter case.
 TEST_F(FileExtensionsTest, IgnoreEntriesSkipTheirWalksOnly) {
   bench_.LoadReg(std::string(kFileExts) + "\n" + kClassesRoot);
   bench_.Ignore("HKCR\\.ABC");
   bench_.Ignore("HKCU\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\EXPLORER\\FILEEXTS");
   bench_.Scan(routine_);
-  EXPECT_EQ(bench_.FindingColumns(), (Rows{Finding(kLoc32 + ".j-empty", ".j-empty", "Unused extension")}));
+  EXPECT_EQ(bench_.FindingColumns(), (Rows{Finding(kLoc32 + ".j-empty", ".j-empty", "Unused extension"),
+                                           Finding("HKCR\\EmptyDefault", "", "Empty key"),
+                                           Finding("HKCR\\EmptyKey", "", "Empty key")}));
   EXPECT_EQ(bench_.Status(), "Ignored");
 }
 

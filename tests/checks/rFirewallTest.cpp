@@ -128,12 +128,15 @@ TEST_F(Firewall, AStopBeforeTheScanStillTestsTheFirstRuleOfEachKey) {
   EXPECT_EQ(bench.Status(), "Ignored");
 }
 
-TEST_F(Firewall, TheIgnoreListIsNotConsulted) {
-  bench.Ignore("HKLM\\SYSTEM");
+// The rules keys are walked whatever the list says; an entry leaves out the
+// findings at or below it.
+TEST_F(Firewall, TheStartKeysAreNotAskedAboutEntriesLeaveOutTheirFindingsOnly) {
   bench.Ignore("HKLM\\System\\CurrentControlSet\\services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules");
   bench.Scan(routine);
-  EXPECT_EQ(bench.Findings().size(), 8u);
-  EXPECT_EQ(bench.Errors(), "8");
+  ASSERT_EQ(bench.Findings().size(), 5u) << "those of the other control sets";
+  for (const Finding& finding : bench.Findings())
+    EXPECT_FALSE(finding.location.starts_with(RuleLocation(kRules, ""))) << finding.location;
+  EXPECT_EQ(bench.Errors(), "5");
   EXPECT_EQ(bench.Status(), "Done");
 }
 

@@ -58,15 +58,18 @@ TEST_F(Software, ReportsTopLevelKeysWhoseWholeTreeHoldsNoData) {
   EXPECT_EQ(bench.CurrentlyScanning(), "HKCU\\Software\\Wow6432Node\\Empty32");
 }
 
-TEST_F(Software, NeitherStopNorIgnoreListNorMessagePumpTakesPart) {
+// The start keys are walked whatever the list says; an entry leaves out
+// the findings at or below it.
+TEST_F(Software, NeitherStopNorMessagePumpTakesPartAndEntriesLeaveOutTheirFindingsOnly) {
   bench.Ignore("HKLM\\SOFTWARE");
-  bench.Ignore("HKCU\\SOFTWARE");
   bench.StopBeforeScan();
   bench.StopAtPump(1);
   const int pumpsBefore = bench.App().ProcessMessagesCount();
   bench.Scan(routine);
-  // The ignore entries themselves hold data: HKCU\Software\Quorvane is not empty.
-  EXPECT_EQ(bench.Findings().size(), 6u);
+  // Those under HKCU are left; the ignore entry itself holds data, so
+  // HKCU\Software\Quorvane is not empty.
+  ASSERT_EQ(bench.Findings().size(), 2u);
+  for (const Finding& finding : bench.Findings()) EXPECT_TRUE(finding.location.starts_with("HKCU\\")) << finding.location;
   EXPECT_EQ(bench.Status(), "Done");
   EXPECT_EQ(bench.App().ProcessMessagesCount(), pumpsBefore);
 }

@@ -126,17 +126,29 @@ TEST_F(StartupPrograms, IgnoringTheNativeRunKeySkipsBothKeys) {
   EXPECT_EQ(bench.CurrentlyScanning(), "");
 }
 
-TEST_F(StartupPrograms, TheIgnoreTestUsesTheUpperCasedNativeKeyOnly) {
-  bench.LoadReg(R"([HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Run]
+// The start-key test asks about the native key only, in any letter case;
+// an entry for the 32-bit key leaves out the findings below it.
+TEST(StartupProgramsIgnore, TheNativeKeySkipsBothWalksThe32BitKeyItsFindings) {
+  const struct {
+    const char* entry;
+    std::size_t findings;
+    const char* status;
+  } cases[] = {
+      {"HKLM\\SOFTWARE\\WOW6432NODE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN", 0, "Done"},
+      {"HKLM\\SOFTWARE\\Microsoft", 0, "Ignored"},
+      {"HKLM\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run\\Other", 1, "Done"},
+  };
+  for (const auto& c : cases) {
+    test::CheckFixture bench;
+    bench.LoadReg(R"([HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Run]
 "B"="C:\\Old\\b.exe"
 )");
-  // An entry for the 32-bit key alone, and one written in the key's own
-  // letter case, do not match the upper-cased native location.
-  bench.Ignore("HKLM\\SOFTWARE\\WOW6432NODE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN");
-  bench.Ignore("HKLM\\SOFTWARE\\Microsoft");
-  bench.Scan(routine);
-  EXPECT_EQ(bench.FindingColumns(), (Rows{Bad(std::string(kRun32Location) + "\\B", "c:\\old\\b.exe")}));
-  EXPECT_EQ(bench.Status(), "Done");
+    bench.Ignore(c.entry);
+    TRoutineStartupPrograms routine;
+    bench.Scan(routine);
+    EXPECT_EQ(bench.Findings().size(), c.findings) << c.entry;
+    EXPECT_EQ(bench.Status(), c.status) << c.entry;
+  }
 }
 
 TEST_F(StartupPrograms, StopEndsTheNativeKeyButTheSecondKeyStillTestsItsFirstValue) {

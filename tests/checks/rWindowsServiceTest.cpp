@@ -173,14 +173,17 @@ TEST_F(WindowsService, ScanRowCountsOverTheControlSetsAndShowsTheLastService) {
   EXPECT_EQ(bench.CurrentlyScanning(), "HKLM\\System\\ControlSet002\\Services\\Last");
 }
 
-TEST_F(WindowsService, NeitherStopNorIgnoreListNorMessagePumpTakesPart) {
+// The start keys are walked whatever the list says; an entry leaves out
+// the findings at or below it.
+TEST_F(WindowsService, NeitherStopNorMessagePumpTakesPartAndEntriesLeaveOutTheirFindingsOnly) {
   bench.Ignore("HKLM\\SYSTEM\\CURRENTCONTROLSET\\SERVICES");
-  bench.Ignore("HKLM\\System\\CurrentControlSet\\Services");
   bench.StopBeforeScan();
   bench.StopAtPump(1);
   const int pumpsBefore = bench.App().ProcessMessagesCount();
   bench.Scan(routine);
-  EXPECT_EQ(bench.Findings().size(), 3u);
+  ASSERT_EQ(bench.Findings().size(), 2u) << "the other control set's";
+  for (const Finding& finding : bench.Findings())
+    EXPECT_TRUE(finding.location.starts_with(kSet001)) << finding.location;
   EXPECT_EQ(bench.Status(), "Done");
   EXPECT_EQ(bench.App().ProcessMessagesCount(), pumpsBefore);
 }
