@@ -36,19 +36,24 @@ constexpr const char* kInvalidApplication = "Invalid application";
 using Names = std::vector<std::string>;
 
 // An open-with subkey of an extension: whether it exists on the walk's
-// accessor and, when it does, whether it is empty. Both findings and the
-// "in use" tests read it, so it is looked at once.
+// accessor and, when it does, whether it can be read and is empty. Both
+// findings and the "in use" tests read it, so it is looked at once. A key
+// that cannot be read may hold anything: it counts as in use and is never
+// the reason for a deletion.
 struct SubkeyState {
   bool exists = false;
+  bool readable = false;
   bool empty = false;
   bool InUse() const { return exists && !empty; }
   bool ExistsEmpty() const { return exists && empty; }
 };
 
 SubkeyState StateOf(RegistryAccessor& registry, RootKey rootKey, const std::string& path) {
+  const KeyPresence presence = registry.ProbeKeyPresence(path);
   SubkeyState state;
-  state.exists = registry.ProbeKey(path);
-  state.empty = state.exists && IsKeyEmpty(rootKey, path);
+  state.exists = presence != KeyPresence::Missing;
+  state.readable = presence == KeyPresence::Readable;
+  state.empty = state.readable && IsKeyEmpty(rootKey, path);
   return state;
 }
 
@@ -93,12 +98,18 @@ ItemEnd TRoutineFileExtensions::CheckFileExt(const WalkItem& item) {
   const RootKey rootKey = item.root;
   const std::string key = item.Key();
   const std::string location = item.ShowScanning();
+  // An extension whose key cannot be read is not judged.
+  if (registry.ProbeKeyPresence(key) == KeyPresence::Unreadable) return ItemEnd::Next;
   Names invalidClasses;
   const SubkeyState openWithList = StateOf(registry, rootKey, Subkey(key, kOpenWithList));
   const SubkeyState classList = StateOf(registry, rootKey, Subkey(key, kOpenWithProgids));
-  const bool userChoice = registry.ProbeKey(Subkey(key, kUserChoice));
-  bool registeredClassFound = false;
-  if (classList.InUse() && registry.Open(Subkey(key, kOpenWithProgids), false))
+  const bool userChoice =
+      registry.ProbeKeyPresence(Subkey(key, kUserChoice)) != KeyPresence::Missing;
+  // A class list that cannot be read may name registered classes: taken as
+  // one that does.
+  bool registeredClassFound = classList.exists && !classList.readable;
+  if (classList.InUse() && classList.readable &&
+      registry.Open(Subkey(key, kOpenWithProgids), false))
     registeredClassFound = ListUnregisteredClasses(registry, invalidClasses);
   const bool classListInUse = classList.InUse() && registeredClassFound;
 

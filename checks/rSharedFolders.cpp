@@ -1,11 +1,15 @@
 #include "checks/rSharedFolders.h"
 
+#include <cctype>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "platform/registry/uRegistry.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/uUtils.h"
 
 namespace qv {
@@ -25,10 +29,25 @@ constexpr WalkOptions kSharesWalk{.items = WalkItems::Values,
                                   .marksStop = false,
                                   .stopBeforeItem = true};
 
-// The name as a path: "X:" is drive X's current folder, anything else is
-// relative to the program's current folder.
-bool NamesExistingFolder(const std::string& name) {
-  return Platform::Files().DirectoryExists(name);
+// The entry of a share's text list that names its folder.
+constexpr std::string_view kPathEntry = "Path=";
+
+// A letter and a colon: the share stands for that drive's current folder.
+bool IsDriveName(std::string_view name) {
+  return name.size() == 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+// The folder a share's text list names; empty when the data is no text list
+// or holds no (or an empty) folder entry.
+std::string FolderOfShare(RegistryAccessor& registry, const std::string& share) {
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+  if (!registry.ReadRaw(share, &type, &data) || type != reg::kMultiSz) return "";
+  for (const std::string& entry : FromRegMultiSzBytes(data)) {
+    if (SameTextAsciiCase(std::string_view(entry).substr(0, kPathEntry.size()), kPathEntry))
+      return entry.substr(kPathEntry.size());
+  }
+  return "";
 }
 
 }  // namespace
@@ -47,12 +66,16 @@ void TRoutineSharedFolders::Scan(ListItem& scanRow) {
                 [this](const WalkItem& item) { return CheckShare(item); });
 }
 
+// A drive's share is judged by its name, taken as a path ("X:" is drive X's
+// current folder); any other share by the folder its data names, since a
+// share name (never holding a colon on the NT family) says nothing about
+// where its folder is. A share whose folder cannot be told is not judged.
 ItemEnd TRoutineSharedFolders::CheckShare(const WalkItem& share) {
   const std::string location = share.ShowScanning();
-  // Only names of two characters (as Windows counts them) are tested; the
-  // data is never read.
-  if (WindowsLength(share.name) == 2 && !NamesExistingFolder(share.name))
-    Report(share.scanRow, location, share.name, "Folder not existed", kPriorityHigh);
+  const std::string folder =
+      IsDriveName(share.name) ? share.name : FolderOfShare(share.registry, share.name);
+  if (!folder.empty() && !Platform::Files().DirectoryExists(folder))
+    Report(share.scanRow, location, folder, "Folder not existed", kPriorityHigh);
   return ItemEnd::Next;
 }
 

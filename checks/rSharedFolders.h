@@ -1,7 +1,7 @@
 #pragma once
-// Shared Folder: the network share registrations. Every share value whose
-// name has exactly two characters is taken for a folder path and reported
-// when no such folder exists; the base repair deletes the value.
+// Shared Folder: the network share registrations. A share whose folder is
+// gone is reported: a drive's share ("X:") by its name, any other by the
+// folder its data names. The base repair deletes the share's value.
 #include <string>
 
 #include "scan/RoutineToolkit.h"

@@ -12,14 +12,23 @@ constexpr const char* kApprovedKey = "\\Software\\Microsoft\\Windows\\CurrentVer
 
 constexpr WalkOptions kApprovedWalk{.items = WalkItems::Values};
 
-// The routine's own test, not PathExists: the text as stored (no environment
-// expansion, no WOW64 variants), then the file CommandLineToFilePath cuts
-// out of it, then a folder of that exact name.
+// The routine's own test, not PathExists (no WOW64 variants): a file of
+// that name, then the file CommandLineToFilePath cuts out of it, then a
+// folder of that name.
+bool NamesServerFile(FileSystem& files, const std::string& text) {
+  return files.FileExists(text) || files.FileExists(CommandLineToFilePath(text)) ||
+         files.DirectoryExists(text);
+}
+
+// The text as stored, and with its environment references expanded: a
+// server written as %SystemRoot%\System32\shell32.dll (a common form) is
+// present when the expanded file is.
 bool ServerFileIsPresent(const std::string& serverPath) {
   if (serverPath.empty()) return true;
   FileSystem& files = Platform::Files();
-  return files.FileExists(serverPath) || files.FileExists(CommandLineToFilePath(serverPath)) ||
-         files.DirectoryExists(serverPath);
+  if (NamesServerFile(files, serverPath)) return true;
+  const std::string expanded = files.ExpandEnvironment(serverPath);
+  return expanded != serverPath && NamesServerFile(files, expanded);
 }
 
 }  // namespace

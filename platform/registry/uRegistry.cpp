@@ -271,9 +271,20 @@ void RegistryAccessor::WriteNumber(std::string_view name, std::int32_t number) {
 void RegistryAccessor::WriteFlag(std::string_view name, bool flag) { WriteNumber(name, flag ? 1 : 0); }
 
 bool RegistryAccessor::ProbeKey(std::string_view path) {
+  return ProbeKeyPresence(path) == KeyPresence::Readable;
+}
+
+KeyPresence RegistryAccessor::ProbeKeyPresence(std::string_view path) {
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
-  return ScopedKey(Backend()).Open(base, relative, reg::kReadNoNotify) == reg::kSuccess;
+  switch (ScopedKey(Backend()).Open(base, relative, reg::kReadNoNotify)) {
+    case reg::kSuccess:
+      return KeyPresence::Readable;
+    case reg::kAccessDenied:
+      return KeyPresence::Unreadable;
+    default:
+      return KeyPresence::Missing;
+  }
 }
 
 bool RegistryAccessor::RemoveTree(KeyHandle base, std::string_view relative) {

@@ -24,6 +24,9 @@ inline constexpr std::uint32_t DefaultAccess = reg::kAllAccess;                 
 
 enum class RegistryValueKind { Other, Text, ExpandText, Number, Bytes };
 
+// Whether a key is there, as an open for reading finds it.
+enum class KeyPresence { Missing, Unreadable, Readable };
+
 class RegistryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -123,6 +126,8 @@ class RegistryAccessor {
 
   // Opens the key for reading (0x20009, no view flag) and closes it again.
   bool ProbeKey(std::string_view path);
+  // As ProbeKey, telling a missing key from one refused for want of rights.
+  KeyPresence ProbeKeyPresence(std::string_view path);
   // Deletes the key with everything below it. Subkeys removed before a refused
   // deletion of the key itself stay removed; the result is then false.
   // Raises ProtectedKeyError when an installed deletion guard refuses the key.

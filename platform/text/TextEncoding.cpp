@@ -119,6 +119,24 @@ std::string FromRegSzBytes(const std::vector<std::uint8_t>& data) {
   return Utf16ToUtf8(wide);
 }
 
+std::vector<std::string> FromRegMultiSzBytes(const std::vector<std::uint8_t>& data) {
+  std::vector<std::string> entries;
+  std::u16string entry;
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c != 0) {
+      entry += c;
+    } else if (entry.empty()) {
+      return entries;
+    } else {
+      entries.push_back(Utf16ToUtf8(entry));
+      entry.clear();
+    }
+  }
+  if (!entry.empty()) entries.push_back(Utf16ToUtf8(entry));
+  return entries;
+}
+
 char16_t RegistryUpcase(char16_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);

@@ -16,6 +16,10 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::vector<std::uint8_t> ToRegSzBytes(std::string_view text);
 // The text of REG_SZ data up to its first zero code unit (an odd last byte is ignored).
 std::string FromRegSzBytes(const std::vector<std::uint8_t>& data);
+// The entries of REG_MULTI_SZ data, each ended by a zero code unit; the list
+// ends at the first empty entry or with the data (a last entry without its
+// terminator counts). An odd last byte is ignored.
+std::vector<std::string> FromRegMultiSzBytes(const std::vector<std::uint8_t>& data);
 
 // Registry names compare as Windows compares them: code unit by code unit
 // after upper-casing. This covers ASCII, Latin-1, Latin Extended-A, Greek

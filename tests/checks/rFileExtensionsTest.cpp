@@ -253,8 +253,8 @@ TEST(FileExtensionsBadInput, AnUnnamedValueOfAnotherTypeEndsTheScan) {
   }
 }
 
-// Keys that cannot be opened count as missing; long names and texts are
-// judged like short ones.
+// Keys that cannot be read are no reason for a finding; long names and texts
+// are judged like short ones.
 TEST_F(FileExtensionsTest, UnreadableKeysAndLongNames) {
   const std::string longClass(16000, 'c');
   const std::string longText(40000, 't');
@@ -271,9 +271,53 @@ TEST_F(FileExtensionsTest, UnreadableKeysAndLongNames) {
   ASSERT_TRUE(bench_.Registry().SetRefusal(HKCR, "\\LockedEmpty", KeyRefusal::Unreadable()));
   bench_.Scan(routine_);
   EXPECT_EQ(bench_.FindingColumns(),
-            (Rows{Finding(kLoc + ".locked", ".locked", "Unused extension"),
-                  Finding(kLoc + ".long\\OpenWithProgids\\" + longClass, longClass, "Invalid class"),
+            (Rows{Finding(kLoc + ".long\\OpenWithProgids\\" + longClass, longClass, "Invalid class"),
                   Finding("HKCR\\.long", longText, "Invalid application")}));
+}
+
+// An extension whose key, or one of whose open-with keys, cannot be read
+// counts as holding data: such an extension was once called unused and its
+// whole key deleted. Readable keys are judged as ever.
+TEST(FileExtensionsUnreadable, AKeyThatCannotBeReadIsNeverTheReasonForADeletion) {
+  const struct {
+    const char* name;
+    std::string reg;         // below the extension ".x"
+    const char* unreadable;  // below ".x"; "" for the extension itself
+    Rows findings;
+  } cases[] = {
+      {"an unreadable class list", "\\OpenWithProgids]\n\"Present.Class\"=hex(0):\n", "\\OpenWithProgids", {}},
+      {"an unreadable program list", "\\OpenWithList]\n\"a\"=\"app.exe\"\n", "\\OpenWithList", {}},
+      {"an unreadable user choice", "\\UserChoice]\n\"Progid\"=\"Present.Class\"\n", "\\UserChoice", {}},
+      {"an unreadable extension", "\\OpenWithList]\n", "", {}},
+      {"a readable empty class list", "\\OpenWithProgids]\n", nullptr,
+       {Finding(kLoc + ".x", ".x", "Unused extension")}},
+      {"a readable list of unregistered classes",
+       "\\OpenWithProgids]\n\"Gone.Class\"=hex(0):\n[HKEY_CURRENT_USER" + kExts +
+           "\\.x\\OpenWithList]\n\"a\"=\"app.exe\"\n",
+       nullptr, {Finding(kLoc + ".x\\OpenWithProgids", "OpenWithProgids", "Unused key")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CheckFixture bench;
+    bench.LoadReg("[HKEY_CURRENT_USER" + kExts + "\\.x" + c.reg +
+                  "[HKEY_CLASSES_ROOT\\Present.Class]\n@=\"Present\"\n");
+    if (c.unreadable != nullptr)
+      ASSERT_TRUE(bench.Registry().SetRefusal(HKCU, kExts + "\\.x" + c.unreadable, KeyRefusal::Unreadable()));
+    TRoutineFileExtensions routine;
+    bench.Scan(routine);
+    Rows fileExts;
+    for (const Row& row : bench.FindingColumns())
+      if (row[1].starts_with("HKCU")) fileExts.push_back(row);
+    EXPECT_EQ(fileExts, c.findings);
+  }
+}
+
+// The top-level keys the repair guard keeps (a walked key such as an empty
+// CLSID) are not listed; another empty key is.
+TEST_F(FileExtensionsTest, EmptyClassesRootKeysTheRepairWouldBeRefusedAreNotListed) {
+  bench_.LoadReg("[HKEY_CLASSES_ROOT\\CLSID]\n\n[HKEY_CLASSES_ROOT\\EmptyKey]\n");
+  bench_.Scan(routine_);
+  EXPECT_EQ(bench_.FindingColumns(), (Rows{Finding("HKCR\\EmptyKey", "", "Empty key")}));
 }
 
 // Each extension and each top-level key costs a fixed number of opens and

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "platform/text/TextEncoding.h"
 #include "tests/support/CheckFixture.h"
 
 namespace qv {
@@ -19,6 +22,26 @@ const std::string kLanMan = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Net
 
 Row Missing(const std::string& key, const std::string& name) {
   return {"Shared Folder", "HKLM" + key + "\\" + name, name, "Folder not existed", "High"};
+}
+Row MissingFolder(const std::string& name, const std::string& folder) {
+  return {"Shared Folder", "HKLM" + kCurrent + "\\" + name, folder, "Folder not existed", "High"};
+}
+
+// A share's text list (REG_MULTI_SZ) as .reg data.
+std::string TextList(const std::vector<std::string>& entries) {
+  std::string data = "hex(7):";
+  const auto unit = [&](char16_t c) {
+    char bytes[8];
+    std::snprintf(bytes, sizeof bytes, "%02x,%02x,", c & 0xFF, c >> 8);
+    data += bytes;
+  };
+  for (const std::string& entry : entries) {
+    for (char16_t c : Utf8ToUtf16(entry)) unit(c);
+    unit(0);
+  }
+  unit(0);
+  data.pop_back();
+  return data;
 }
 
 // The same failing share in each of the four keys.
@@ -47,24 +70,44 @@ TEST_F(SharedFoldersTest, NamesAndDescription) {
   EXPECT_EQ(routine_.Description(), "Checks if all the files are in the correct place in the Shared Folder");
 }
 
-// Only two-character names are tested, as paths: a drive, or a folder in the
-// program's current folder.
-TEST_F(SharedFoldersTest, ReportsTwoCharacterNamesThatAreNoFolder) {
-  bench_.LoadReg(R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\lanmanserver\Shares]
-"C:"=hex(7):00,00
-"Q:"=hex(7):00,00
-"AB"=hex(7):00,00
-"Xy"=hex(7):00,00
-"Äö"=hex(7):00,00
-"A"=hex(7):00,00
-"Q:\\"=hex(7):00,00
-"Users"=hex(7):00,00
-)");
-  bench_.Scan(routine_);
-  EXPECT_EQ(bench_.FindingColumns(),
-            (Rows{Missing(kCurrent, "Q:"), Missing(kCurrent, "AB"), Missing(kCurrent, "Äö")}));
-  EXPECT_EQ(bench_.Status(), "Done");
-  EXPECT_EQ(bench_.CurrentlyScanning(), "HKLM" + kCurrent + "\\Users");
+// A drive's share (a letter and a colon) is judged by its name as a path;
+// every other share by the "Path=" entry of its text list, and not at all
+// when that entry is missing or its data is no text list. A two-letter share
+// was once judged by a folder of its name in the program's current folder
+// (where Xy exists and IT does not).
+TEST(SharedFolderShares, ADriveByItsNameAnyOtherShareByTheFolderItsDataNames) {
+  const struct {
+    const char* name;
+    std::string data;
+    Rows findings;
+  } cases[] = {
+      {"IT", TextList({"CSCFlags=0", "Path=C:\\IT", "Remark="}), {}},
+      {"IT", TextList({"Path=C:\\Gone\\IT"}), {MissingFolder("IT", "C:\\Gone\\IT")}},
+      {"Xy", TextList({"Path=C:\\Gone\\Xy"}), {MissingFolder("Xy", "C:\\Gone\\Xy")}},
+      {"Xy", TextList({"Remark=no folder entry"}), {}},
+      {"Äö", "hex(7):00,00", {}},
+      {"AB", "dword:00000001", {}},
+      {"AB", "\"Path=C:\\\\Gone\"", {}},
+      {"AB", TextList({"Path="}), {}},
+      {"Users", TextList({"Path=C:\\Users"}), {}},
+      {"Old Share", TextList({"path=C:\\Old"}), {MissingFolder("Old Share", "C:\\Old")}},
+      {"Q:x", "hex(7):00,00", {}},
+      {"C:", "hex(7):00,00", {}},
+      {"Q:", TextList({"Path=C:\\IT"}), {Missing(kCurrent, "Q:")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " = " + c.data);
+    test::CheckFixture bench;
+    bench.Tree().AddFolder("C:\\IT");
+    bench.Tree().AddFolder("C:\\Users");
+    bench.Tree().AddFolder("C:\\Program Files\\Quorvane\\Xy");
+    bench.LoadReg("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\lanmanserver\\Shares]\n\"" +
+                  std::string(c.name) + "\"=" + c.data + "\n");
+    TRoutineSharedFolders routine;
+    bench.Scan(routine);
+    EXPECT_EQ(bench.FindingColumns(), c.findings);
+    EXPECT_EQ(bench.CurrentlyScanning(), "HKLM" + kCurrent + "\\" + c.name);
+  }
 }
 
 TEST(SharedFoldersVersions, TheWindowsFamilyChoosesTheKeys) {

@@ -64,14 +64,45 @@ TEST(ShellExtensionsCases, ReportsApprovalsWhoseServerFileIsMissing) {
 )");
   TRoutineShellExtensions routine;
   bench.Scan(routine);
-  // An environment reference is not expanded: the stored text names no file.
+  // An environment reference is expanded: the expanded text names a file.
   // A bare name is completed from the Windows folders by the conversion.
-  EXPECT_EQ(bench.FindingColumns(),
-            (Rows{Bad("{Gone}", "C:\\Program Files\\Old\\old.dll"), Bad("{Expand}", "%SystemRoot%\\system32\\shell32.dll")}));
+  EXPECT_EQ(bench.FindingColumns(), (Rows{Bad("{Gone}", "C:\\Program Files\\Old\\old.dll")}));
   for (const Finding& finding : bench.Findings()) EXPECT_EQ(finding.routine, &routine);
-  EXPECT_EQ(bench.Errors(), "2");
+  EXPECT_EQ(bench.Errors(), "1");
   EXPECT_EQ(bench.Status(), "Done");
   EXPECT_EQ(bench.CurrentlyScanning(), kApprovedLocation + "\\{Relative}");
+}
+
+// A server written with environment references counts as present when the
+// expanded text names it; reported, it keeps its stored text in the Value
+// column. Such an approval of a working extension was once deleted.
+TEST(ShellExtensionsCases, AServerPathIsAlsoTestedExpanded) {
+  const struct {
+    const char* serverPath;
+    bool reported;
+  } cases[] = {
+      {"%SystemRoot%\\System32\\shell32.dll", false},
+      {"\"%ProgramFiles%\\Ext\\ext.dll\" /embedding", false},
+      {"%ProgramFiles%\\ExtFolder", false},
+      {"%SystemRoot%\\System32\\gone.dll", true},
+      {"%NoSuchName%\\shell32.dll", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serverPath);
+    test::CheckFixture bench;
+    AddServers(bench);
+    bench.LoadReg(R"([HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Shell Extensions\Approved]
+"{E}"=""
+[HKEY_CLASSES_ROOT\CLSID\{E}]
+)");
+    RegistryAccessor server(FullAccess);
+    server.SetRoot(RootKey::ClassesRoot);
+    ASSERT_TRUE(server.Open("\\CLSID\\{E}\\InprocServer32", true));
+    server.WriteText("", c.serverPath);
+    TRoutineShellExtensions routine;
+    bench.Scan(routine);
+    EXPECT_EQ(bench.FindingColumns(), c.reported ? Rows{Bad("{E}", c.serverPath)} : Rows{});
+  }
 }
 
 class ShellExtensions : public ::testing::Test {

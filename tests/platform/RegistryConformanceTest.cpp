@@ -345,6 +345,9 @@ TEST_F(RegistryConformance, ProbeKeyLeavesTheOpenKeyAlone) {
   EXPECT_TRUE(accessor.ProbeKey("Q"));
   EXPECT_FALSE(accessor.ProbeKey("Missing"));
   EXPECT_TRUE(accessor.ProbeKey(Scratch("P")));
+  EXPECT_EQ(accessor.ProbeKeyPresence("Q"), KeyPresence::Readable);
+  EXPECT_EQ(accessor.ProbeKeyPresence("Missing"), KeyPresence::Missing);
+  EXPECT_EQ(accessor.ProbeKeyPresence(Scratch("Missing\\Deeper")), KeyPresence::Missing);
   EXPECT_TRUE(accessor.Open("Q", false)) << "P is still the open key";
   EXPECT_EQ(accessor.Access(), FullAccess);
 }

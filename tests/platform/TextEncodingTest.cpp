@@ -21,6 +21,22 @@ TEST(TextEncoding, RegSzBytesCarryTheTerminator) {
   EXPECT_EQ(FromRegSzBytes({'a', 0, 'b'}), "a") << "odd last byte ignored";
 }
 
+TEST(TextEncoding, RegMultiSzBytesEndAtTheFirstEmptyEntry) {
+  using List = std::vector<std::string>;
+  const struct {
+    std::vector<std::uint8_t> data;
+    List entries;
+  } cases[] = {
+      {{'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}, List{"a", "b"}},
+      {{'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0}, List{"a"}},
+      {{0, 0}, List{}},
+      {{}, List{}},
+      {{'a', 0, 0, 0, 'b', 0}, List{"a", "b"}},
+      {{'a', 0, 'b'}, List{"a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FromRegMultiSzBytes(c.data), c.entries) << c.data.size();
+}
+
 TEST(TextEncoding, RegistryNamesCompareByUpperCase) {
   EXPECT_TRUE(SameRegistryName("Software", "SOFTWARE"));
   EXPECT_TRUE(SameRegistryName("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"));  // été / ÉTÉ
