@@ -42,8 +42,15 @@ class ForwardingRegistry : public RegistryBackend {
   std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override {
     return inner_.DeleteValue(key, name);
   }
-  void TakeOwnership(RootKey root, std::string_view path) override {
-    inner_.TakeOwnership(root, path);
+  std::uint32_t OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
+                                       KeyHandle* result) override {
+    return inner_.OpenKeyToTakeOwnership(base, subKey, result);
+  }
+  std::uint32_t SetOwnerToCurrentUser(KeyHandle key) override {
+    return inner_.SetOwnerToCurrentUser(key);
+  }
+  std::uint32_t GrantCurrentUserFullAccess(KeyHandle key) override {
+    return inner_.GrantCurrentUserFullAccess(key);
   }
 
  protected:

@@ -114,6 +114,7 @@ struct MemoryRegistry::Node {
   std::vector<StoredValue> values;             // in the order first written
   std::unique_ptr<ValueIndex> valueIndex;      // only for keys with many values
   KeyRefusal refusal;
+  bool ownedByUser = false;
 
   // Index of the first subkey not sorting before name.
   std::size_t LowerBound(std::string_view key) const {
@@ -225,8 +226,21 @@ bool MayWrite(std::uint32_t access) { return (access & reg::kSetValue) != 0; }
 constexpr std::uint32_t kViewFlags = reg::kWow64_64Key | reg::kWow64_32Key;
 constexpr std::uint32_t kDelete = 0x10000;
 
-bool Refuses(const KeyRefusal& refusal, std::uint32_t access) {
-  return (access & ~kViewFlags & refusal.deniedAccess) != 0;
+// What the owner of a key may always do, whatever its access list says.
+constexpr std::uint32_t kOwnerRights = reg::kReadControl | reg::kWriteDac;
+
+bool Refuses(const MemoryRegistry::Node& node, std::uint32_t access) {
+  access &= ~kViewFlags;
+  if (node.ownedByUser) access &= ~kOwnerRights;
+  return (access & node.refusal.deniedAccess) != 0;
+}
+
+// The key's path from the top of its tree.
+std::string PathOf(const MemoryRegistry::Node* node) {
+  std::string path;
+  for (; node->parent != nullptr; node = node->parent)
+    path = path.empty() ? node->name : node->name + "\\" + path;
+  return path;
 }
 }  // namespace
 
@@ -317,6 +331,16 @@ KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
 
 std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access, KeyHandle* result) {
+  return Open(base, subKey, access, false, result);
+}
+
+std::uint32_t MemoryRegistry::OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
+                                                     KeyHandle* result) {
+  return Open(base, subKey, reg::kWriteOwner | reg::kWow64_64Key, true, result);
+}
+
+std::uint32_t MemoryRegistry::Open(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                                   bool byPrivilege, KeyHandle* result) {
   std::shared_lock lock(treeMutex_);
   // RegOpenKeyEx lets a path below HKEY_CLASSES_ROOT start with a backslash.
   if (base == RootHandle(RootKey::ClassesRoot) && !subKey.empty() && subKey.front() == '\\')
@@ -325,7 +349,7 @@ std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
   Node* node = BaseNode(base, &error);
   if (node != nullptr) node = Find(node, subKey, &error);
   if (node == nullptr) return error;
-  if (Refuses(node->refusal, access)) return reg::kAccessDenied;
+  if (!byPrivilege && Refuses(*node, access)) return reg::kAccessDenied;
   *result = NewHandle(node, access);
   return reg::kSuccess;
 }
@@ -346,7 +370,7 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
     node = child;
     return true;
   });
-  if (!created || Refuses(node->refusal, access)) return reg::kAccessDenied;
+  if (!created || Refuses(*node, access)) return reg::kAccessDenied;
   *result = NewHandle(node, access);
   return reg::kSuccess;
 }
@@ -435,7 +459,7 @@ std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
   Node* node = BaseNode(base, &error);
   if (node != nullptr) node = Find(node, subKey, &error);
   if (node == nullptr) return error;
-  if (node->parent == nullptr || node->refusal.denyDelete || Refuses(node->refusal, kDelete) ||
+  if (node->parent == nullptr || node->refusal.denyDelete || Refuses(*node, kDelete) ||
       !node->subkeys.empty())
     return reg::kAccessDenied;
   // Handles still open on the key see it as deleted, as on Windows.
@@ -461,17 +485,25 @@ std::uint32_t MemoryRegistry::DeleteValue(KeyHandle key, std::string_view name) 
   return reg::kSuccess;
 }
 
-void MemoryRegistry::TakeOwnership(RootKey root, std::string_view path) {
+std::uint32_t MemoryRegistry::SetOwnerToCurrentUser(KeyHandle key) {
   std::unique_lock lock(treeMutex_);
-  // As the Windows implementation: the path is taken from the root.
-  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  std::uint32_t error = reg::kSuccess;
-  Node* node = RootNode(RootHandle(root));
-  if (node != nullptr) node = Find(node, path, &error);
-  if (node == nullptr) return;
-  if (ownershipRefused_) throw SecurityError("Access is denied");
-  ownershipTaken_.emplace_back(path);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
+  if (node == nullptr) return error;
+  if ((access & reg::kWriteOwner) == 0 || ownershipRefused_) return reg::kAccessDenied;
+  ownershipTaken_.push_back(PathOf(node));
+  node->ownedByUser = true;
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::GrantCurrentUserFullAccess(KeyHandle key) {
+  std::unique_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  Node* node = BaseNode(key, &error, &access);
+  if (node == nullptr) return error;
+  if ((access & kOwnerRights) != kOwnerRights) return reg::kAccessDenied;
   if (node->refusal.liftedByOwnership) node->refusal = KeyRefusal{};
+  return reg::kSuccess;
 }
 
 bool MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal) {

@@ -25,10 +25,12 @@ namespace qv {
 struct KeyRefusal {
   bool denyDelete = false;
   bool denyWrite = false;  // values and new subkeys
-  bool liftedByOwnership = false;  // TakeOwnership clears the refusal
+  bool liftedByOwnership = false;  // cleared when the user is granted full access
   // An open (or a create of the existing key) that asks for any of these
   // rights fails with access denied, however the key is named, as under an
-  // access list that does not grant them. The view flags are no rights.
+  // access list that does not grant them. The view flags are no rights; the
+  // key's owner is never refused READ_CONTROL and WRITE_DAC, and the
+  // take-ownership open never WRITE_OWNER.
   std::uint32_t deniedAccess = 0;
 
   // Every open refused: an access list that grants nothing.
@@ -57,13 +59,17 @@ class MemoryRegistry : public RegistryBackend {
                          std::span<const std::uint8_t> data) override;
   std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;
   std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override;
-  void TakeOwnership(RootKey root, std::string_view path) override;
+  std::uint32_t OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
+                                       KeyHandle* result) override;
+  std::uint32_t SetOwnerToCurrentUser(KeyHandle key) override;
+  std::uint32_t GrantCurrentUserFullAccess(KeyHandle key) override;
 
   // Test controls. Paths are taken from the root, with or without a leading
   // backslash. false when the key does not exist (nothing is refused then).
   bool SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal);
   void SetOwnershipRefused(bool refused) { ownershipRefused_ = refused; }
-  // Paths (root word excluded) that TakeOwnership acted on, in order.
+  // The keys the current user became the owner of, in order: their paths
+  // from the top of their tree (HKEY_CLASSES_ROOT's below SOFTWARE\Classes).
   std::vector<std::string> OwnershipTaken() const;
   std::size_t OpenHandleCount() const;
 
@@ -76,6 +82,8 @@ class MemoryRegistry : public RegistryBackend {
   };
 
   Node* RootNode(KeyHandle handle);
+  std::uint32_t Open(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                     bool byPrivilege, KeyHandle* result);
   // Resolves base to a node; null with *error set when it cannot. With
   // access, also the handle's access rights (kAllAccess for a root).
   Node* BaseNode(KeyHandle base, std::uint32_t* error, std::uint32_t* access = nullptr);

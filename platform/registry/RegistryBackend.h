@@ -1,8 +1,7 @@
 #pragma once
 // The registry as the platform offers it: a thin, Win32-shaped interface with
 // one implementation over advapi32 and one in memory. Every call returns a
-// Win32 error code (reg::kSuccess on success) and never throws, except
-// TakeOwnership, whose security failures are raised as SecurityError.
+// Win32 error code (reg::kSuccess on success) and never throws.
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -19,12 +18,6 @@ struct KeyInfo {
   std::uint32_t maxSubkeyNameLength = 0;  // in UTF-16 units, as Windows counts
   std::uint32_t valueCount = 0;
   std::uint32_t maxValueNameLength = 0;
-};
-
-// Raised when the security API refuses to change a key's owner or access list.
-class SecurityError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 class RegistryBackend {
@@ -55,10 +48,19 @@ class RegistryBackend {
                                   std::uint32_t access) = 0;
   virtual std::uint32_t DeleteValue(KeyHandle key, std::string_view name) = 0;
 
-  // Makes the current user the owner of the key and grants it full access.
-  // The path goes to the platform unchanged. Does nothing when the key cannot
-  // be opened; throws SecurityError when the platform refuses.
-  virtual void TakeOwnership(RootKey root, std::string_view path) = 0;
+  // Key ownership, in the steps the platform allows (TakeKeyOwnership puts
+  // them together). Opens base\subKey for WRITE_OWNER alone, in the 64-bit
+  // view, with the take-ownership privilege enabled for the open: the
+  // privilege grants that right whatever the key's access list says, and no
+  // other right.
+  virtual std::uint32_t OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
+                                               KeyHandle* result) = 0;
+  // Makes the current user the owner of a key opened with WRITE_OWNER.
+  virtual std::uint32_t SetOwnerToCurrentUser(KeyHandle key) = 0;
+  // Appends an entry granting the current user full access, inherited by the
+  // subkeys, to the access list of a key opened with READ_CONTROL and
+  // WRITE_DAC. A key without an access list, open to everyone, stays so.
+  virtual std::uint32_t GrantCurrentUserFullAccess(KeyHandle key) = 0;
 };
 
 }  // namespace qv

@@ -46,41 +46,22 @@ std::uint32_t EnumName(Enumerate enumerate, std::size_t initial, std::string* na
   }
 }
 
-// The system's message without its line break, for raised errors.
-std::string ErrorText(DWORD code) {
-  std::string text = Win32SystemMessage(code);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
-  return text;
-}
-
-[[noreturn]] void RaiseSecurityError(DWORD code) { throw SecurityError(ErrorText(code)); }
-
 // Enables a privilege in the process token for the lifetime of the object and
-// puts its previous state back afterwards.
+// puts its previous state back afterwards. A token without the privilege
+// stays as it is.
 class ScopedPrivilege {
  public:
   explicit ScopedPrivilege(const wchar_t* name) {
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
-                          token_.Out())) {
-      error_ = GetLastError();
+                          token_.Out()))
       return;
-    }
     TOKEN_PRIVILEGES wanted{};
     wanted.PrivilegeCount = 1;
     wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (!LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid)) {
-      error_ = GetLastError();
-      return;
-    }
+    if (!LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid)) return;
     DWORD size = sizeof(previous_);
-    if (!AdjustTokenPrivileges(token_.get(), FALSE, &wanted, sizeof(previous_), &previous_,
-                               &size)) {
-      error_ = GetLastError();
-      return;
-    }
-    // Success with ERROR_NOT_ALL_ASSIGNED means the token lacks the privilege.
-    error_ = GetLastError();
-    adjusted_ = true;
+    adjusted_ = AdjustTokenPrivileges(token_.get(), FALSE, &wanted, sizeof(previous_), &previous_,
+                                      &size) != 0;
   }
   ~ScopedPrivilege() {
     if (adjusted_ && previous_.PrivilegeCount > 0)
@@ -89,93 +70,61 @@ class ScopedPrivilege {
   ScopedPrivilege(const ScopedPrivilege&) = delete;
   ScopedPrivilege& operator=(const ScopedPrivilege&) = delete;
 
-  bool Enabled() const { return adjusted_ && error_ == ERROR_SUCCESS; }
-  DWORD Error() const { return error_; }
-
  private:
   Handle token_;
   TOKEN_PRIVILEGES previous_{};
   bool adjusted_ = false;
-  DWORD error_ = ERROR_SUCCESS;
 };
 
 // The user of the calling thread's token, or of the process token when the
-// thread is not impersonating.
-std::vector<BYTE> CurrentUserSid() {
+// thread is not impersonating; the error code when it cannot be read.
+DWORD CurrentUserSid(std::vector<BYTE>* sid) {
   Handle token;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Out()) &&
       !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
-    RaiseSecurityError(GetLastError());
+    return GetLastError();
   DWORD size = 0;
   GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   std::vector<BYTE> user(size);
   if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size))
-    RaiseSecurityError(GetLastError());
-  const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-  std::vector<BYTE> copy(GetLengthSid(sid));
-  CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid);
-  return copy;
-}
-
-void SetOwner(HKEY key, PSID owner) {
-  SECURITY_DESCRIPTOR descriptor;
-  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
-  const LONG rc = RegSetKeySecurity(key, OWNER_SECURITY_INFORMATION, &descriptor);
-  if (rc != ERROR_SUCCESS) RaiseSecurityError(static_cast<DWORD>(rc));
+    return GetLastError();
+  const PSID userSid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  sid->resize(GetLengthSid(userSid));
+  return CopySid(static_cast<DWORD>(sid->size()), sid->data(), userSid) ? ERROR_SUCCESS
+                                                                        : GetLastError();
 }
 
 // The key's security descriptor holding its access list (self-relative).
-std::vector<BYTE> ReadDaclDescriptor(HKEY key) {
+DWORD ReadDaclDescriptor(HKEY key, std::vector<BYTE>* descriptor) {
   DWORD size = 0;
   LONG rc = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
-  std::vector<BYTE> descriptor(size);
+  descriptor->resize(size);
   if (rc == ERROR_INSUFFICIENT_BUFFER)
-    rc = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.data(), &size);
-  if (rc != ERROR_SUCCESS) RaiseSecurityError(static_cast<DWORD>(rc));
-  return descriptor;
+    rc = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor->data(), &size);
+  return static_cast<DWORD>(rc);
 }
 
 // A copy of dacl with one access-allowed entry for sid appended after the
 // existing ones.
-std::vector<BYTE> WithAllowEntry(PACL dacl, PSID sid) {
+DWORD WithAllowEntry(PACL dacl, PSID sid, std::vector<BYTE>* buffer) {
   ACL_SIZE_INFORMATION sizes{};
-  if (!GetAclInformation(dacl, &sizes, sizeof(sizes), AclSizeInformation))
-    RaiseSecurityError(GetLastError());
+  if (!GetAclInformation(dacl, &sizes, sizeof(sizes), AclSizeInformation)) return GetLastError();
   const DWORD revision = std::max<DWORD>(dacl->AclRevision, ACL_REVISION);
   const DWORD size = sizes.AclBytesInUse + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) +
                      GetLengthSid(sid);
-  std::vector<BYTE> buffer(size);
-  const auto acl = reinterpret_cast<PACL>(buffer.data());
-  if (!InitializeAcl(acl, size, revision)) RaiseSecurityError(GetLastError());
+  buffer->assign(size, 0);
+  const auto acl = reinterpret_cast<PACL>(buffer->data());
+  if (!InitializeAcl(acl, size, revision)) return GetLastError();
   for (DWORD i = 0; i < sizes.AceCount; ++i) {
     void* ace = nullptr;
     if (!GetAce(dacl, i, &ace) ||
         !AddAce(acl, revision, MAXDWORD, ace, static_cast<ACE_HEADER*>(ace)->AceSize))
-      RaiseSecurityError(GetLastError());
+      return GetLastError();
   }
   if (!AddAccessAllowedAceEx(acl, revision, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
                              GENERIC_ALL, sid))
-    RaiseSecurityError(GetLastError());
-  return buffer;
-}
-
-void GrantFullAccess(HKEY key, PSID sid) {
-  const std::vector<BYTE> current = ReadDaclDescriptor(key);
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(const_cast<BYTE*>(current.data()), &present, &dacl, &defaulted))
-    RaiseSecurityError(GetLastError());
-  // No list at all already lets everyone in; a list holding only the new
-  // entry would lock every other account out instead.
-  if (!present || dacl == nullptr) return;
-  std::vector<BYTE> updated = WithAllowEntry(dacl, sid);
-  SECURITY_DESCRIPTOR descriptor;
-  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(updated.data()), FALSE);
-  const LONG rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
-  if (rc != ERROR_SUCCESS) RaiseSecurityError(static_cast<DWORD>(rc));
+    return GetLastError();
+  return ERROR_SUCCESS;
 }
 }  // namespace
 
@@ -282,20 +231,44 @@ std::uint32_t Win32Registry::DeleteValue(KeyHandle key, std::string_view name) {
   return static_cast<std::uint32_t>(RegDeleteValueW(ToHkey(key), Wide(name).c_str()));
 }
 
-void Win32Registry::TakeOwnership(RootKey root, std::string_view path) {
-  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  if (!IsApiText(path)) return;
+std::uint32_t Win32Registry::OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
+                                                    KeyHandle* result) {
   // Enabled before the key is opened: the privilege is what grants WRITE_OWNER
   // on a key whose access list refuses it.
-  ScopedPrivilege privilege(SE_TAKE_OWNERSHIP_NAME);
-  RegKey key;
-  if (OpenRegKey(ToHkey(RootHandle(root)), Wide(path).c_str(),
-                 READ_CONTROL | WRITE_OWNER | WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-    return;
-  if (!privilege.Enabled()) RaiseSecurityError(privilege.Error());
-  std::vector<BYTE> user = CurrentUserSid();
-  SetOwner(key.get(), user.data());
-  GrantFullAccess(key.get(), user.data());
+  const ScopedPrivilege privilege(SE_TAKE_OWNERSHIP_NAME);
+  return OpenKey(base, subKey, WRITE_OWNER | KEY_WOW64_64KEY, result);
+}
+
+std::uint32_t Win32Registry::SetOwnerToCurrentUser(KeyHandle key) {
+  std::vector<BYTE> user;
+  if (const DWORD rc = CurrentUserSid(&user); rc != ERROR_SUCCESS) return rc;
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&descriptor, user.data(), FALSE);
+  return static_cast<std::uint32_t>(
+      RegSetKeySecurity(ToHkey(key), OWNER_SECURITY_INFORMATION, &descriptor));
+}
+
+std::uint32_t Win32Registry::GrantCurrentUserFullAccess(KeyHandle key) {
+  std::vector<BYTE> user;
+  std::vector<BYTE> current;
+  if (const DWORD rc = CurrentUserSid(&user); rc != ERROR_SUCCESS) return rc;
+  if (const DWORD rc = ReadDaclDescriptor(ToHkey(key), &current); rc != ERROR_SUCCESS) return rc;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(current.data(), &present, &dacl, &defaulted))
+    return GetLastError();
+  // No list at all already lets everyone in; a list holding only the new
+  // entry would lock every other account out instead.
+  if (!present || dacl == nullptr) return ERROR_SUCCESS;
+  std::vector<BYTE> updated;
+  if (const DWORD rc = WithAllowEntry(dacl, user.data(), &updated); rc != ERROR_SUCCESS) return rc;
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(updated.data()), FALSE);
+  return static_cast<std::uint32_t>(
+      RegSetKeySecurity(ToHkey(key), DACL_SECURITY_INFORMATION, &descriptor));
 }
 
 std::string Win32SystemMessage(std::uint32_t code) {

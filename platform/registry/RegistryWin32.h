@@ -26,9 +26,10 @@ class Win32Registry : public RegistryBackend {
                          std::span<const std::uint8_t> data) override;
   std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;
   std::uint32_t DeleteValue(KeyHandle key, std::string_view name) override;
-  // Takes the path from the root whether or not it begins with a backslash
-  // (the API refuses a leading one), in the 64-bit view.
-  void TakeOwnership(RootKey root, std::string_view path) override;
+  std::uint32_t OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
+                                       KeyHandle* result) override;
+  std::uint32_t SetOwnerToCurrentUser(KeyHandle key) override;
+  std::uint32_t GrantCurrentUserFullAccess(KeyHandle key) override;
 };
 
 // The system's text for a Win32 error code, as FormatMessage gives it (line

@@ -346,8 +346,29 @@ void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_vie
   if (accessor.Open(keyPath, true)) accessor.RemoveValue(valueName);
 }
 
+namespace {
+void RaiseWhenRefused(std::uint32_t code) {
+  if (code != reg::kSuccess) throw SecurityError(TrimmedSystemMessage(code));
+}
+}  // namespace
+
 void TakeKeyOwnership(RootKey root, std::string_view keyPath) {
-  Backend().TakeOwnership(root, keyPath);
+  RegistryBackend& backend = Backend();
+  if (!keyPath.empty() && keyPath.front() == '\\') keyPath.remove_prefix(1);
+  // One open asking for the owner and the access list together is refused on
+  // exactly the keys this is for: the privilege grants WRITE_OWNER alone, and
+  // only the owner may then read and change the access list.
+  {
+    KeyHandle opened = 0;
+    if (backend.OpenKeyToTakeOwnership(RootHandle(root), keyPath, &opened) != reg::kSuccess)
+      return;
+    const ScopedKey forOwner(backend, opened);
+    RaiseWhenRefused(backend.SetOwnerToCurrentUser(forOwner.Get()));
+  }
+  ScopedKey forAccessList(backend);
+  RaiseWhenRefused(forAccessList.Open(RootHandle(root), keyPath,
+                                      reg::kReadControl | reg::kWriteDac | reg::kWow64_64Key));
+  RaiseWhenRefused(backend.GrantCurrentUserFullAccess(forAccessList.Get()));
 }
 
 void DeleteSubKeyForced(RootKey root, std::string_view parentPath, std::string_view subkeyName) {

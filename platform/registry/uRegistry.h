@@ -32,6 +32,12 @@ class RegistryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised when the platform refuses to change a key's owner or access list.
+class SecurityError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Raised by RemoveKey when the installed deletion guard refuses the key: a
 // deletion that would take far more than it should (a root, or a branch a
 // whole category stands on).
@@ -169,8 +175,12 @@ bool KeyExists(RootKey root, std::string_view keyPath);
 // Opens keyPath with FullAccess, creating it when missing, then removes the
 // value. Nothing is reported.
 void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName);
-// Current user becomes owner with full access; does nothing when the key
-// cannot be opened; raises SecurityError when the platform refuses.
+// Current user becomes owner with full access: the key is opened for
+// WRITE_OWNER alone (all the take-ownership privilege grants) and the owner
+// set; then, as owner, opened for READ_CONTROL and WRITE_DAC and the entry
+// added. The path is taken from the root, with or without a leading
+// backslash. Does nothing when the key cannot be opened for its owner;
+// raises SecurityError when a later step is refused.
 void TakeKeyOwnership(RootKey root, std::string_view keyPath);
 // Removes parentPath\subkeyName; when refused, takes ownership of
 // parentPath + subkeyName and retries, showing the system's message when the
