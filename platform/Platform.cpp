@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/registry/RegistryTypes.h"
+#include "platform/Services.h"
 
 namespace qv {
 namespace {
@@ -40,6 +41,12 @@ std::string Platform::SystemMessage(std::uint32_t code) {
   return DefaultSystemMessage(code);
 }
 
+std::string Platform::SystemMessageLine(std::uint32_t code) {
+  std::string text = SystemMessage(code);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+  return text;
+}
+
 void Platform::ProcessMessages() {
   if (Current().processMessages) Current().processMessages();
 }
@@ -56,6 +63,12 @@ std::string DefaultSystemMessage(std::uint32_t code) {
     case reg::kFileNotFound: return "The system cannot find the file specified.\r\n";
     case 3: return "The system cannot find the path specified.\r\n";
     case reg::kAccessDenied: return "Access is denied.\r\n";
+    case file_error::kWriteFault: return "The system cannot write to the specified device.\r\n";
+    case file_error::kSharingViolation:
+      return "The process cannot access the file because it is being used by another "
+             "process.\r\n";
+    case file_error::kDiskFull: return "There is not enough space on the disk.\r\n";
+    case file_error::kInvalidName: return "The filename, directory name, or volume label syntax is incorrect.\r\n";
     case reg::kInvalidHandle: return "The handle is invalid.\r\n";
     case reg::kInvalidParameter: return "The parameter is incorrect.\r\n";
     case reg::kBadPathname: return "The specified path is invalid.\r\n";

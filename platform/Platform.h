@@ -47,6 +47,8 @@ class Platform {
   static Locale& LocaleServices();
   static void ShowPlainMessage(const std::string& text);
   static std::string SystemMessage(std::uint32_t code);
+  // The same without its closing line break, to stand inside a sentence.
+  static std::string SystemMessageLine(std::uint32_t code);
   // Does nothing when no pump is installed (tests, the command-line driver).
   static void ProcessMessages();
 };

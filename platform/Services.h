@@ -47,6 +47,16 @@ class FileWriter {
   virtual bool Close() = 0;
 };
 
+// Error codes of the file operations, numbered as Win32 numbers them.
+namespace file_error {
+inline constexpr std::uint32_t kPathNotFound = 3;
+inline constexpr std::uint32_t kAccessDenied = 5;
+inline constexpr std::uint32_t kWriteFault = 29;
+inline constexpr std::uint32_t kSharingViolation = 32;
+inline constexpr std::uint32_t kDiskFull = 112;
+inline constexpr std::uint32_t kInvalidName = 123;
+}  // namespace file_error
+
 // Files, folders, environment and the facts of the running system.
 class FileSystem {
  public:
@@ -63,7 +73,13 @@ class FileSystem {
   virtual std::optional<std::string> ReadFile(std::string_view path) = 0;  // raw bytes
   // At most the first maxBytes of the file; this default reads it whole.
   virtual std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes);
-  virtual bool WriteFile(std::string_view path, std::string_view bytes) = 0;
+  // Creates or replaces the file: 0 when written, otherwise the platform's
+  // error code (3 path not found, 5 access denied, 32 used by another
+  // process, ...), whose system message tells the user why.
+  virtual std::uint32_t WriteFileStatus(std::string_view path, std::string_view bytes) = 0;
+  bool WriteFile(std::string_view path, std::string_view bytes) {
+    return WriteFileStatus(path, bytes) == 0;
+  }
   // Creates (or empties) the file for writing; null when it cannot. This
   // default collects the bytes and hands them to WriteFile on Close.
   virtual std::unique_ptr<FileWriter> CreateFileWriter(std::string_view path);
@@ -163,6 +179,11 @@ class Locale {
   virtual LocalTime Now() = 0;
   virtual std::string ShortDateFormat() = 0;  // e.g. "M/d/yyyy"
   virtual std::string LongTimeFormat() = 0;   // e.g. "h:mm:ss tt"
+  // The date in the short date format and the time in the long time format,
+  // with the locale's own month and day names and AM/PM texts. The base
+  // applies the two pictures with the US English texts.
+  virtual std::string ShortDateText(const LocalTime& time);
+  virtual std::string LongTimeText(const LocalTime& time);
   // <0, 0, >0 as CompareString with the user's locale.
   virtual int CompareStrings(std::string_view a, std::string_view b) = 0;
 };

@@ -15,7 +15,7 @@ class Win32FileSystem : public FileSystem {
   bool RemoveEmptyDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
   std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes) override;
-  bool WriteFile(std::string_view path, std::string_view bytes) override;
+  std::uint32_t WriteFileStatus(std::string_view path, std::string_view bytes) override;
   std::string ExpandEnvironment(std::string_view text) override;
   std::string SystemFolder() override;
   // RtlGetVersion from ntdll: GetVersionEx reports 6.2 to programs without a
@@ -52,6 +52,9 @@ class Win32Locale : public Locale {
   LocalTime Now() override;
   std::string ShortDateFormat() override;
   std::string LongTimeFormat() override;
+  // As the platform's date and time formatting writes them.
+  std::string ShortDateText(const LocalTime& time) override;
+  std::string LongTimeText(const LocalTime& time) override;
   int CompareStrings(std::string_view a, std::string_view b) override;
 };
 

@@ -18,11 +18,6 @@ std::string ToAnsi(std::string_view text) {
   for (char16_t unit : Utf8ToUtf16(text)) bytes += static_cast<char>(Utf16ToWindows1252(unit));
   return bytes;
 }
-std::string SystemMessageText(std::uint32_t code) {
-  std::string text = Platform::SystemMessage(code);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
-  return text;
-}
 }  // namespace
 
 bool ScanLogEnabled() {
@@ -50,9 +45,8 @@ std::string WriteScanLog(int findingCount) {
   const std::string content = "DateTime: " + LocaleDateTimeText(locale.Now()) + "\r\n" +
                               "Errors: " + std::to_string(findingCount) + "\r\n";
   const std::string path = LogFolder() + FileStampText(locale.Now()) + ".txt";
-  if (!Platform::Files().WriteFile(path, ToAnsi(content)))
-    throw ScanLogError("Cannot create file \"" + path + "\". " +
-                       SystemMessageText(3 /* the path was not found */));
+  if (const std::uint32_t error = Platform::Files().WriteFileStatus(path, ToAnsi(content)))
+    throw ScanLogError("Cannot create file \"" + path + "\". " + Platform::SystemMessageLine(error));
   return path;
 }
 

@@ -112,18 +112,20 @@ std::optional<std::string> Win32FileSystem::ReadFileStart(std::string_view path,
   return bytes;
 }
 
-bool Win32FileSystem::WriteFile(std::string_view path, std::string_view bytes) {
-  if (path.empty() || !IsApiText(path)) return false;
+std::uint32_t Win32FileSystem::WriteFileStatus(std::string_view path, std::string_view bytes) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  if (!IsApiText(path)) return ERROR_INVALID_NAME;
   const Handle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
+  if (!file.valid()) return GetLastError();
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
     bytes.remove_prefix(written);
   }
-  return true;
+  return ERROR_SUCCESS;
 }
 
 std::string Win32FileSystem::ExpandEnvironment(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "platform/files/MappedFileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -63,6 +64,30 @@ std::optional<fs::path> MatchEntry(const fs::path& folder, const std::string& na
     if (!best || candidateName < best->filename().string()) best = candidate;
   }
   return best;
+}
+
+// The Win32 code of a failed host file operation.
+std::uint32_t FileErrorOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return file_error::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return file_error::kAccessDenied;
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+      return file_error::kSharingViolation;
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case ENOSPC: return file_error::kDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL: return file_error::kInvalidName;
+    default: return file_error::kWriteFault;
+  }
 }
 
 bool IsFolder(const fs::path& path) {
@@ -431,11 +456,21 @@ std::optional<std::string> MappedFileSystem::ReadFileStart(std::string_view path
   return bytes;
 }
 
-bool MappedFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
-  const std::unique_ptr<FileWriter> writer = CreateFileWriter(path);
-  if (!writer) return false;
-  const bool written = writer->Write(bytes);
-  return writer->Close() && written;
+std::uint32_t MappedFileSystem::WriteFileStatus(std::string_view path, std::string_view bytes) {
+  const auto parsed = Parse(path);
+  if (!parsed) return file_error::kPathNotFound;
+  if (parsed->mustBeFolder) return file_error::kInvalidName;
+  const auto host = Locate(*parsed, true);
+  if (!host) return file_error::kPathNotFound;
+  if (IsFolder(*host)) return file_error::kAccessDenied;  // as CreateFile answers for a folder
+  errno = 0;
+  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out.fail()) return 0;
+  }
+  return FileErrorOfErrno(errno);
 }
 
 }  // namespace qv

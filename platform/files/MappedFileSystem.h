@@ -59,7 +59,7 @@ class MappedFileSystem : public FileSystem {
   bool RemoveEmptyDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
   std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes) override;
-  bool WriteFile(std::string_view path, std::string_view bytes) override;
+  std::uint32_t WriteFileStatus(std::string_view path, std::string_view bytes) override;
   std::unique_ptr<FileWriter> CreateFileWriter(std::string_view path) override;
 
   std::string ExpandEnvironment(std::string_view text) override;

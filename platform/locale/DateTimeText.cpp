@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/locale/FixedLocale.h"
 #include "platform/Platform.h"
 #include "platform/locale/FixedLocale.h"
 
@@ -15,14 +16,34 @@ std::string Padded(int number, int width) {
   return text;
 }
 
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
+                                       "May",     "June",     "July",      "August",
+                                       "September", "October", "November", "December"};
+constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+
+// "MMM"/"ddd" give the first three letters of the name, "MMMM"/"dddd" all of it.
+std::string Name(const char* name, std::size_t count) {
+  const std::string text(name);
+  return count == 3 ? text.substr(0, 3) : text;
+}
+
+// From the date itself: callers build times by hand without the weekday.
+int DayOfWeek(const LocalTime& time) {
+  return LocalTimeOfSeconds(SecondsOfLocalTime({time.year, time.month, time.day})).dayOfWeek;
+}
+
 // The replacement of one run of a picture letter (e.g. "yyyy", "h", "tt").
 std::string PictureField(const LocalTime& time, char letter, std::size_t count) {
   const int hour12 = time.hour % 12 == 0 ? 12 : time.hour % 12;
   const int wide = count >= 2 ? 2 : 1;
   switch (letter) {
     case 'y': return count >= 3 ? Padded(time.year, 4) : Padded(time.year % 100, count == 1 ? 1 : 2);
-    case 'M': return Padded(time.month, wide);
-    case 'd': return Padded(time.day, wide);
+    case 'M':
+      if (count >= 3 && time.month >= 1 && time.month <= 12)
+        return Name(kMonthNames[time.month - 1], count);
+      return Padded(time.month, wide);
+    case 'd': return count >= 3 ? Name(kDayNames[DayOfWeek(time)], count) : Padded(time.day, wide);
     case 'H': return Padded(time.hour, wide);
     case 'h': return Padded(hour12, wide);
     case 'm': return Padded(time.minute, wide);
@@ -55,11 +76,19 @@ std::string FormatDateTimePicture(const LocalTime& time, std::string_view pictur
   return text;
 }
 
+std::string Locale::ShortDateText(const LocalTime& time) {
+  return FormatDateTimePicture(time, ShortDateFormat());
+}
+
+std::string Locale::LongTimeText(const LocalTime& time) {
+  return FormatDateTimePicture(time, LongTimeFormat());
+}
+
 std::string LocaleDateTimeText(const LocalTime& time) {
   Locale& locale = Platform::LocaleServices();
-  std::string text = FormatDateTimePicture(time, locale.ShortDateFormat());
+  std::string text = locale.ShortDateText(time);
   if (time.hour != 0 || time.minute != 0 || time.second != 0)
-    text += " " + FormatDateTimePicture(time, locale.LongTimeFormat());
+    text += " " + locale.LongTimeText(time);
   return text;
 }
 

@@ -9,12 +9,13 @@
 
 namespace qv {
 
-// Applies a Windows date or time picture ("M/d/yyyy", "h:mm:ss tt", ...).
+// Applies a Windows date or time picture ("M/d/yyyy", "h:mm:ss tt",
+// "ddd, MMM d", ...) with the US English month and day names and AM/PM.
 // Text in single quotes is copied as it is.
 std::string FormatDateTimePicture(const LocalTime& time, std::string_view picture);
 
-// Short date, a blank and long time in the user's formats; the time is left
-// out when it is exactly midnight.
+// Short date, a blank and long time as the platform's locale writes them;
+// the time is left out when it is exactly midnight.
 std::string LocaleDateTimeText(const LocalTime& time);
 
 // "12-31-2011  19.05.09": every field two digits wide but the year.

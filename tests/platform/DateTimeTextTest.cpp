@@ -29,6 +29,8 @@ TEST(DateTimeText, PicturesAsWindowsAppliesThem) {
       {morning, "h:mm:ss tt", "12:04:00 AM"},
       {evening, "HH:mm", "19:05"},
       {evening, "dd'th of 'MM", "31th of 12"},
+      {evening, "ddd, MMM d", "Sat, Dec 31"},
+      {morning, "dddd d MMMM yyyy", "Saturday 7 March 2026"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDateTimePicture(c.time, c.picture), c.text) << c.picture;
 }

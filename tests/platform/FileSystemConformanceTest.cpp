@@ -133,8 +133,11 @@ TEST_F(FileSystemConformance, FilesAreWrittenReadAndDeletedThroughAnySpelling) {
   EXPECT_EQ(files_.ListDirectory(kScratch + "\\Apps").size(), 1u) << "replaced, not a second file";
   EXPECT_EQ(files_.ReadFile(kScratch + "\\Apps\\data.bin"), "new");
 
-  EXPECT_FALSE(files_.WriteFile(kScratch + "\\Missing\\x.txt", "x")) << "parent must exist";
-  EXPECT_FALSE(files_.WriteFile(kScratch + "\\Apps", "x")) << "a folder is no file";
+  // The codes whose system message tells the user why a file cannot be written.
+  EXPECT_EQ(files_.WriteFileStatus(kScratch + "\\Missing\\x.txt", "x"), file_error::kPathNotFound)
+      << "parent must exist";
+  EXPECT_EQ(files_.WriteFileStatus(kScratch + "\\Apps", "x"), file_error::kAccessDenied)
+      << "a folder is no file";
   EXPECT_FALSE(files_.WriteFile(kScratch + "\\Apps\\y.txt\\", "x"));
   EXPECT_FALSE(files_.ReadFile(kScratch + "\\Apps").has_value());
   EXPECT_FALSE(files_.ReadFile(kScratch + "\\Apps\\missing.txt").has_value());

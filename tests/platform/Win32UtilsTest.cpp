@@ -142,6 +142,28 @@ TEST_F(Win32Utils, LocaleGivesFormatsAndComparesWithoutCase) {
   EXPECT_GE(locale_.Now().year, 2024);
 }
 
+std::string LocaleItem(LCTYPE item) {
+  wchar_t text[128] = {};
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, item, text, 128);
+  return Narrow(text);
+}
+
+// The platform writes the locale's own texts where the pictures ask for
+// names: "tt" is the locale's PM designator, "MMM" its month abbreviation.
+TEST_F(Win32Utils, LocaleWritesDatesAndTimesWithItsOwnTexts) {
+  const LocalTime evening{2011, 12, 31, 19, 5, 9};
+  const std::string time = locale_.LongTimeText(evening);
+  EXPECT_NE(time.find("05"), std::string::npos) << time;
+  EXPECT_EQ(time.find("tt"), std::string::npos) << time;
+  if (locale_.LongTimeFormat().find("tt") != std::string::npos)
+    EXPECT_NE(time.find(LocaleItem(LOCALE_S2359)), std::string::npos) << time;
+  const std::string date = locale_.ShortDateText(evening);
+  EXPECT_NE(date.find("31"), std::string::npos) << date;
+  EXPECT_EQ(date.find("MMM"), std::string::npos) << date;
+  if (locale_.ShortDateFormat().find("MMM") != std::string::npos)
+    EXPECT_NE(date.find(LocaleItem(LOCALE_SABBREVMONTHNAME12)), std::string::npos) << date;
+}
+
 TEST_F(Win32Utils, ShellNamesFileTypes) {
   EXPECT_FALSE(shell_.FileTypeName(WindowsDirectory() + "notepad.exe").empty());
   EXPECT_EQ(shell_.FileTypeName(WindowsDirectory() + "no-such-file.xyz"), "");

@@ -81,9 +81,10 @@ std::optional<std::string> ProgramFolderOverlay::ReadFileStart(std::string_view 
   auto [files, routed] = Route(path);
   return files->ReadFileStart(routed, maxBytes);
 }
-bool ProgramFolderOverlay::WriteFile(std::string_view path, std::string_view bytes) {
+std::uint32_t ProgramFolderOverlay::WriteFileStatus(std::string_view path,
+                                                   std::string_view bytes) {
   auto [files, routed] = Route(path);
-  return files->WriteFile(routed, bytes);
+  return files->WriteFileStatus(routed, bytes);
 }
 
 std::unique_ptr<FileWriter> ProgramFolderOverlay::CreateFileWriter(std::string_view path) {
