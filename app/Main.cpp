@@ -68,7 +68,7 @@ TMainForm::TMainForm(std::string firstParameter)
       tabSchedule(&MainPage, "tabSchedule"),
       tabAbout(&MainPage, "tabAbout"),
       trayIcon(this, "trayIcon"),
-      scan(*this, tabRegScan),
+      scan(*this, tabRegScan, operations),
       findingsMenu(scan),
       optimize(toolOptimize),
       schedule(tabSchedule),
@@ -92,9 +92,9 @@ TMainForm::TMainForm(std::string firstParameter)
   scan.OnRequestRestorePoint = [this] {
     CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
   };
-  // The scheduled action waits while a scan runs (Start Scan is off from
-  // its start until its closing message has gone).
-  schedule.Busy = [this] { return !scan.btnStartScan.Enabled(); };
+  // The scheduled action waits while a long operation runs (a scan until its
+  // closing message has gone, a repair, ...).
+  schedule.Busy = [this] { return operations.Busy(); };
   schedule.OnScanAction = [this] {
     toolRegScanClick();
     scan.StartScanKeepingClearedMarks();

@@ -8,6 +8,7 @@
 
 #include "scan/Routines.h"
 #include "app/FindingsIgnoreMenu.h"
+#include "app/LongOperations.h"
 #include "app/OptimizePage.h"
 #include "app/ScanPage.h"
 #include "app/SchedulePage.h"
@@ -89,6 +90,9 @@ class TMainForm : public TRoutinedForm {
   TabSheet tabSchedule;
   TabSheet tabAbout;
   TrayIcon trayIcon;
+  // The long operation that runs (a scan, a repair, ...); the pages ask it
+  // before they start one. Declared before the pages, which follow it.
+  LongOperations operations;
   ScanPage scan;
   FindingsIgnoreMenu findingsMenu;  // "Ignore this key" on the findings list
   OptimizePage optimize;

@@ -38,7 +38,7 @@ void ResetRow(ListItem& row) {
 }
 }  // namespace
 
-ScanPage::ScanPage(TRoutinedForm& form, Control& page)
+ScanPage::ScanPage(TRoutinedForm& form, Control& page, LongOperations& operations)
     : grbScanItems(&page, "grbScanItems"),
       lvScanRegItems(&grbScanItems, "lvScanRegItems"),
       grbScanResult(&page, "grbScanResult"),
@@ -47,7 +47,8 @@ ScanPage::ScanPage(TRoutinedForm& form, Control& page)
       btnStopScan(&page, "btnStopScan"),
       btnRepair(&page, "btnRepair"),
       btnCheckAll(&page, "btnCheckAll"),
-      form_(form) {
+      form_(form),
+      operations_(operations) {
   DrawScanImages(imlRegScan);
   grbScanItems.SetCaption("Scanning Items");
   grbScanResult.SetCaption("Scanning Result");
@@ -79,7 +80,15 @@ ScanPage::ScanPage(TRoutinedForm& form, Control& page)
   btnStopScan.OnClick = [this] { btnStopScanClick(); };
   btnRepair.OnClick = [this] { btnRepairClick(); };
   btnCheckAll.OnClick = [this] { btnCheckAllClick(); };
+  operations_.Subscribe([this](LongOperation running) { EnableControls(running); });
   LayOut();
+}
+
+void ScanPage::EnableControls(LongOperation running) {
+  const bool free = running == LongOperation::None;
+  btnStartScan.SetEnabled(free);
+  btnRepair.SetEnabled(free && lvScanResult.Count() > 0);
+  lvScanRegItems.SetEnabled(running != LongOperation::Repair);
 }
 
 void ScanPage::LayOut() {
@@ -140,9 +149,10 @@ void ScanPage::RunRoutine(TRoutine& routine, ListItem& scanRow) {
 }
 
 void ScanPage::btnStartScanClick() {
+  const auto run = operations_.TryBegin(LongOperation::Scan);
+  if (!run) return;
   Application& app = Application::Current();
   for (ListItem& row : lvScanRegItems) ResetRow(row);
-  btnStartScan.SetEnabled(false);
   btnStopScan.SetEnabled(true);
   ScanRunning = true;
   form_.StopRequested = false;
@@ -182,9 +192,10 @@ void ScanPage::StartScanKeepingClearedMarks() {
   btnStartScanClick();
 }
 
+// Start Scan and Repair come back when the scan's operation ends, after the
+// finished message.
 void ScanPage::EndScan() {
   Application& app = Application::Current();
-  btnRepair.SetEnabled(lvScanResult.Count() > 0);
   try {
     WriteScanLog(lvScanResult.Count());
   } catch (const std::exception& error) {
@@ -193,7 +204,6 @@ void ScanPage::EndScan() {
   }
   app.MessageBox(std::string(kScanFinishedText), app.Title(), MessageKind::Information,
                  MessageButtons::Ok);
-  btnStartScan.SetEnabled(true);
   btnStopScan.SetEnabled(false);
 }
 
@@ -205,8 +215,8 @@ void ScanPage::btnStopScanClick() {
     return;
   ScanRunning = false;
   form_.StopRequested = true;
+  // Start Scan comes back when the stopped scan has ended.
   btnStopScan.SetEnabled(false);
-  btnStartScan.SetEnabled(true);
 }
 
 void ScanPage::btnCheckAllClick() {
@@ -218,24 +228,26 @@ void ScanPage::btnCheckAllClick() {
 }
 
 void ScanPage::btnRepairClick() {
+  const auto run = operations_.TryBegin(LongOperation::Repair);
+  if (!run) return;
+  // Values, taken before anything else can run: the restore point's wait and
+  // the Fix operations' message boxes let messages through.
+  const std::vector<Finding> findings = CheckedFindings(lvScanResult);
+  if (findings.empty()) return;
   Application& app = Application::Current();
-  bool anyChecked = false;
-  for (ListItem& row : lvScanResult) anyChecked = anyChecked || row.Checked();
-  if (!anyChecked) return;
   if (RestorePointRequested() && OnRequestRestorePoint) OnRequestRestorePoint();
   std::string undoFile;
   try {
     undoFile = PrepareUndoFile();
   } catch (const std::exception& error) {
-    app.MessageBox("Nothing was repaired: the undo file cannot be written (" +
-                       std::string(error.what()) + ").",
-                   app.Title(), MessageKind::Error, MessageButtons::Ok);
+    app.MessageBox("Nothing was repaired. " + std::string(error.what()), app.Title(),
+                   MessageKind::Error, MessageButtons::Ok);
     return;
   }
-  const RepairReport report = RepairFindings(lvScanResult, undoFile);
+  const RepairReport report = RepairFindings(findings, undoFile);
+  RemoveRepairedRows(lvScanResult, report.repaired);
   app.MessageBox(RepairSummary(report), app.Title(), MessageKind::Information,
                  MessageButtons::Ok);
-  btnRepair.SetEnabled(lvScanResult.Count() > 0);
 }
 
 void ScanPage::AddFinding(const std::string& category, const std::string& location,

@@ -31,6 +31,12 @@ bool Contains(const std::string& outer, const std::string& inner) {
 }
 }  // namespace
 
+UndoFileError::UndoFileError(const std::string& file, std::uint32_t code)
+    : std::runtime_error("The undo file \"" + file + "\" cannot be written. " +
+                         Platform::SystemMessageLine(code)),
+      file_(file),
+      code_(code) {}
+
 UndoRecorder::UndoRecorder(RegistryBackend& inner, std::string undoFile)
     : ForwardingRegistry(inner), inner_(inner), undoFile_(std::move(undoFile)) {}
 
@@ -107,18 +113,30 @@ bool UndoRecorder::WriteUndoFile() {
   try {
     bytes = ExportRegText(record_, TopKeys());
   } catch (const std::exception&) {
+    writeError_ = file_error::kWriteFault;
     return false;
   }
-  return Platform::Files().WriteFile(undoFile_, bytes);
+  writeError_ = Platform::Files().WriteFileStatus(undoFile_, bytes);
+  return writeError_ == 0;
+}
+
+void UndoRecorder::WriteOrRefuse() {
+  if (WriteUndoFile()) return;
+  failed_ = true;
+  throw UndoFileError(undoFile_, writeError_);
 }
 
 std::uint32_t UndoRecorder::DeleteKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access) {
-  if (failed_) return reg::kAccessDenied;
+  if (failed_) throw UndoFileError(undoFile_, writeError_);
   KeyPlace basePlace;
   ScopedKey live(inner_);
-  if (PlaceOf(base, &basePlace) &&
-      live.Open(base, Trimmed(subKey), reg::kRead) == reg::kSuccess) {
+  if (!PlaceOf(base, &basePlace)) return inner_.DeleteKey(base, subKey, access);
+  const std::uint32_t opened = live.Open(base, Trimmed(subKey), reg::kRead);
+  // A key whose values cannot be read cannot be recorded: its deletion is
+  // refused as the platform refused the read (taking ownership lifts that).
+  if (opened != reg::kSuccess && opened != reg::kFileNotFound) return opened;
+  if (opened == reg::kSuccess) {
     const KeyPlace place{basePlace.root, Joined(basePlace.path, subKey)};
     ScopedKey(record_).Create(RootHandle(place.root), place.path, reg::kAllAccess);
     KeyInfo info;
@@ -130,26 +148,20 @@ std::uint32_t UndoRecorder::DeleteKey(KeyHandle base, std::string_view subKey,
     live.Close();  // before its deletion
     MarkRecorded(place);
     ++recorded_;
-    if (!WriteUndoFile()) {
-      failed_ = true;
-      return reg::kAccessDenied;
-    }
+    WriteOrRefuse();
   }
   return inner_.DeleteKey(base, subKey, access);
 }
 
 std::uint32_t UndoRecorder::DeleteValue(KeyHandle key, std::string_view name) {
-  if (failed_) return reg::kAccessDenied;
+  if (failed_) throw UndoFileError(undoFile_, writeError_);
   KeyPlace place;
   std::uint32_t type = 0;
   std::uint32_t size = 0;
   if (PlaceOf(key, &place) && inner_.QueryValue(key, name, &type, nullptr, &size) == reg::kSuccess) {
     RecordValue(place, key, std::string(name));
     MarkRecorded(place);
-    if (!WriteUndoFile()) {
-      failed_ = true;
-      return reg::kAccessDenied;
-    }
+    WriteOrRefuse();
   }
   return inner_.DeleteValue(key, name);
 }

@@ -3,8 +3,12 @@
 // it passes every call on, and before each key or value deletion it records
 // what is about to go and rewrites the undo file (a version 5 .reg file) so
 // that it brings back everything deleted so far. A deletion whose undo cannot
-// be written is refused (access denied) and Failed() tells why.
+// be written does not happen: DeleteKey and DeleteValue raise UndoFileError
+// instead, so that no caller mistakes it for a refused deletion (and takes
+// ownership of the key to force it); every later deletion raises it too.
+#include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,13 +17,29 @@
 
 namespace qv {
 
+// The undo file cannot be written: "The undo file "<path>" cannot be
+// written. <the system's message>".
+class UndoFileError : public std::runtime_error {
+ public:
+  UndoFileError(const std::string& file, std::uint32_t code);
+  const std::string& File() const { return file_; }
+  std::uint32_t Code() const { return code_; }
+
+ private:
+  std::string file_;
+  std::uint32_t code_;
+};
+
 class UndoRecorder : public ForwardingRegistry {
  public:
   // undoFile: Windows path of the .reg file, written through Platform::Files().
   UndoRecorder(RegistryBackend& inner, std::string undoFile);
 
-  // Writes the file as it stands (the header alone before any deletion).
+  // Writes the file as it stands (the header alone before any deletion);
+  // false when it cannot, with the platform's code in WriteError().
   bool WriteUndoFile();
+  std::uint32_t WriteError() const { return writeError_; }
+  // A deletion was stopped because its undo could not be written.
   bool Failed() const { return failed_; }
   const std::string& UndoFile() const { return undoFile_; }
   // Keys and values recorded so far.
@@ -47,6 +67,8 @@ class UndoRecorder : public ForwardingRegistry {
   void MarkRecorded(const KeyPlace& place);
   // The recorded keys that no other recorded key contains.
   std::vector<std::string> TopKeys() const;
+  // Writes the file with the new record; raises UndoFileError when it cannot.
+  void WriteOrRefuse();
 
   RegistryBackend& inner_;
   std::string undoFile_;
@@ -54,6 +76,7 @@ class UndoRecorder : public ForwardingRegistry {
   std::map<KeyHandle, KeyPlace> places_;
   std::vector<std::string> recordedKeys_;  // full names, in the order first recorded
   int recorded_ = 0;
+  std::uint32_t writeError_ = 0;
   bool failed_ = false;
 };
 

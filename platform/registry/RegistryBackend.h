@@ -1,7 +1,8 @@
 #pragma once
 // The registry as the platform offers it: a thin, Win32-shaped interface with
 // one implementation over advapi32 and one in memory. Every call returns a
-// Win32 error code (reg::kSuccess on success) and never throws.
+// Win32 error code (reg::kSuccess on success) and never throws, except a
+// wrapper's deletion that must not happen unrecorded (the repair's undo recorder).
 #include <cstdint>
 #include <span>
 #include <stdexcept>

@@ -137,6 +137,8 @@ class RegistryAccessor {
   // Deletes the key with everything below it. Subkeys removed before a refused
   // deletion of the key itself stay removed; the result is then false.
   // Raises ProtectedKeyError when an installed deletion guard refuses the key.
+  // An error the installed registry raises from a deletion (a recording
+  // wrapper's) passes on, with the keys opened here closed again.
   bool RemoveKey(std::string_view path);
   bool RemoveValue(std::string_view name);
 

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/regfile/RegFile.h"
-#include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
 #include "scan/RoutineToolkit.h"
 #include "scan/ScanText.h"
+#include "tests/app/ScanWindow.h"
 #include "tests/support/MappedTree.h"
 #include "ui/HeadlessApplication.h"
 
@@ -43,18 +43,6 @@ class ValueRoutine : public TCheckRoutine {
       if (StopAfterItem()) return;
     }
   }
-};
-
-class MainWindow : public TRoutinedForm {
- public:
-  MainWindow() : TRoutinedForm("fmMain") {}
-  void AddFinding(const std::string& category, const std::string& location,
-                  const std::string& value, const std::string& cause, const std::string& priority,
-                  std::int32_t& errorCount, ListItem& scanRow) override {
-    scan.AddFinding(category, location, value, cause, priority, errorCount, scanRow);
-  }
-  Control tab{this, "tabRegScan"};
-  ScanPage scan{*this, tab};
 };
 
 class ScanPageTest : public ::testing::Test {
@@ -94,12 +82,7 @@ class ScanPageTest : public ::testing::Test {
   }
   void TearDown() override { RegisterRoutines(RoutineTable{}); }
 
-  void Load(const std::string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : Utf8ToUtf16("Windows Registry Editor Version 5.00\r\n\r\n" + text))
-      bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    ImportRegText(tree_.Registry(), bytes, "fixture.reg");
-  }
+  void Load(const std::string& text) { tree_.LoadReg(text); }
   ScanPage& Page() { return window_.scan; }
   Names Captions() {
     Names names;
@@ -128,7 +111,7 @@ class ScanPageTest : public ::testing::Test {
 
   test::MappedTree tree_;
   HeadlessApplication app_;
-  MainWindow window_;
+  test::ScanWindow window_;
 };
 
 TEST_F(ScanPageTest, CategoryListIsSortedChecksFromSettingsAndSkipsUnknownNames) {
@@ -312,8 +295,7 @@ TEST_F(ScanPageTest, RepairWithoutAWritableUndoFileDeletesNothing) {
   EXPECT_EQ(Page().lvScanResult.Count(), 3);
   ASSERT_EQ(app_.MessageBoxes().size(), 1u);
   EXPECT_EQ(app_.MessageBoxes()[0].text,
-            "Nothing was repaired: the undo file cannot be written (the backup folder "
-            "\"C:\\Missing\\Backup\" cannot be created).");
+            "Nothing was repaired. The backup folder \"C:\\Missing\\Backup\" cannot be created.");
   EXPECT_TRUE(Page().btnRepair.Enabled());
 }
 
@@ -351,9 +333,81 @@ TEST_F(ScanPageTest, FindingThatWouldDeleteAProtectedKeyIsSkippedAndNamed) {
   EXPECT_NE(app_.MessageBoxes()[0].text.find(
                 "Shared DLLs: HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls"),
             std::string::npos);
-  EXPECT_EQ(app_.MessageBoxes()[0].text.substr(0, 26), "3 findings were repaired.\r");
+  EXPECT_EQ(app_.MessageBoxes()[0].text.substr(0, 37), "3 findings were repaired, 1 was not.\r");
   EXPECT_EQ(FindingLocations(),
             Names{"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls"});
+}
+
+// A scan asked for while one runs (the button, or the program from a timer
+// tick inside the running scan's message pump) never runs inside it: the
+// click is refused, the program's request waits for the end.
+TEST_F(ScanPageTest, ScanAskedForDuringAScanRowRunsOnlyAfterIt) {
+  Page().BuildCategoryList();
+  bool asked = false;
+  std::vector<bool> enabledDuringScan;
+  int findingsAfterAsking = -1;
+  app_.AddProcessMessagesHook([&](int) {
+    if (asked || Page().lvScanResult.Count() == 0) return;  // inside COM/ActiveX's row
+    asked = true;
+    enabledDuringScan = {Page().btnStartScan.Enabled(), Page().btnRepair.Enabled()};
+    Page().btnStartScanClick();
+    window_.operations.RunWhenFree([this] { Page().btnStartScanClick(); });
+    findingsAfterAsking = Page().lvScanResult.Count();
+  });
+  Page().btnStartScanClick();
+
+  EXPECT_EQ(enabledDuringScan, (std::vector<bool>{false, false}));
+  EXPECT_EQ(findingsAfterAsking, 1) << "the running scan's findings were not touched";
+  EXPECT_EQ(FindingLocations(), (Names{"HKCU\\Software\\Test\\B\\four", "HKCU\\Software\\Test\\A\\one",
+                                       "HKCU\\Software\\Test\\A\\three"}));
+  EXPECT_EQ(Boxes(), Names{std::string(kScanFinishedText)});
+  EXPECT_EQ(window_.operations.WaitingCount(), 1u);
+
+  app_.ProcessMessages();  // the message loop runs the waiting scan
+  EXPECT_EQ(Boxes(), (Names{std::string(kScanFinishedText), std::string(kScanFinishedText)}));
+  EXPECT_EQ(Page().lvScanResult.Count(), 3);
+  EXPECT_EQ(window_.operations.WaitingCount(), 0u);
+  EXPECT_TRUE(Page().btnStartScan.Enabled());
+  EXPECT_TRUE(Page().btnRepair.Enabled());
+}
+
+// The repair takes the checked findings when Repair is pressed. While it
+// waits for the restore point, Start Scan, Repair and the categories are
+// disabled; a scan asked for then waits, a second Repair is refused, and
+// marks changed then do not change what is repaired.
+TEST_F(ScanPageTest, FindingUncheckedBeforeRepairSurvivesWhatHappensDuringTheRestorePointWait) {
+  Load("[HKEY_CURRENT_USER\\Software\\Quorvane\\General]\r\n\"Create SRP\"=dword:00000001\r\n");
+  Page().BuildCategoryList();
+  Page().btnStartScanClick();
+  Page().lvScanResult.Item(1).SetChecked(false);  // A\one: the user keeps it
+  app_.ClearMessageBoxes();
+  int waits = 0;
+  std::vector<bool> enabledDuringWait;
+  Page().OnRequestRestorePoint = [&] {
+    ++waits;
+    enabledDuringWait = {Page().btnStartScan.Enabled(), Page().btnRepair.Enabled(),
+                         Page().lvScanRegItems.Enabled()};
+    Page().btnStartScanClick();
+    window_.operations.RunWhenFree([this] { Page().btnStartScanClick(); });
+    Page().btnRepairClick();
+    Page().btnCheckAllClick();  // clears every mark: too late for this repair
+  };
+  Page().btnRepairClick();
+
+  EXPECT_EQ(waits, 1) << "no nested repair";
+  EXPECT_EQ(enabledDuringWait, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(ValueExists("\\Software\\Test\\A", "one"));
+  EXPECT_FALSE(ValueExists("\\Software\\Test\\A", "three"));
+  EXPECT_FALSE(ValueExists("\\Software\\Test\\B", "four"));
+  EXPECT_EQ(FindingLocations(), Names{"HKCU\\Software\\Test\\A\\one"});
+  EXPECT_EQ(Boxes(), Names{"2 findings were repaired.\r\rThe undo file is C:\\Program Files\\"
+                           "Quorvane\\Backup\\12-12-2026  17.30.00\\Repair.reg"});
+  EXPECT_TRUE(Page().btnStartScan.Enabled());
+  EXPECT_TRUE(Page().lvScanRegItems.Enabled());
+
+  app_.ProcessMessages();  // the scan asked for during the wait
+  EXPECT_EQ(FindingLocations(), Names{"HKCU\\Software\\Test\\A\\one"});
+  EXPECT_EQ(Boxes().back(), std::string(kScanFinishedText));
 }
 
 }  // namespace

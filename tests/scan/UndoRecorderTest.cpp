@@ -3,6 +3,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
+#include "scan/Routines.h"
 #include "scan/UndoRecorder.h"
 #include "tests/support/MappedTree.h"
 
@@ -89,13 +90,67 @@ TEST_F(UndoRecorderTest, UndoFileBringsBackExactlyWhatWasDeleted) {
       << "values that stay are not in the undo file";
 }
 
-TEST_F(UndoRecorderTest, DeletionIsRefusedWhenItsUndoCannotBeWritten) {
+// A deletion whose undo cannot be written raises its own error, naming the
+// file and the system's reason, before anything goes: no caller can take it
+// for a refused deletion and force it by taking ownership of the key.
+TEST_F(UndoRecorderTest, DeletionWhoseUndoCannotBeWrittenRaisesAndDeletesNothing) {
   const std::string before = Snapshot();
+  const std::size_t handles = tree_.Registry().OpenHandleCount();
   UndoRecorder recorder(tree_.Registry(), "Z:\\Nowhere\\Repair.reg");
   EXPECT_FALSE(recorder.WriteUndoFile());
-  DeleteThroughRecorder(recorder);
+  EXPECT_EQ(recorder.WriteError(), file_error::kPathNotFound);
+
+  PlatformServices services = Platform::Services();
+  services.registry = &recorder;
+  ScopedPlatform platform(services);
+  const std::function<void()> deletions[] = {
+      [] { DeleteSubKeyForced(RootKey::CurrentUser, "\\Software\\Vendor\\", "App"); },
+      [] {
+        DeleteRegistryValue(RootKey::LocalMachine,
+                            "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool");
+      },
+      [] { TRoutine::DeleteKey(RootKey::ClassesRoot, "\\.orphan"); },
+  };
+  for (const auto& deletion : deletions) {
+    try {
+      deletion();
+      ADD_FAILURE() << "the deletion went ahead without its undo";
+    } catch (const UndoFileError& error) {
+      EXPECT_EQ(error.File(), "Z:\\Nowhere\\Repair.reg");
+      EXPECT_STREQ(error.what(),
+                   "The undo file \"Z:\\Nowhere\\Repair.reg\" cannot be written. "
+                   "The system cannot find the path specified.");
+    }
+  }
   EXPECT_TRUE(recorder.Failed());
   EXPECT_EQ(Snapshot(), before) << "nothing deleted";
+  EXPECT_TRUE(tree_.Registry().OwnershipTaken().empty());
+  EXPECT_EQ(tree_.Registry().OpenHandleCount(), handles) << "every key closed on the way out";
+  EXPECT_TRUE(tree_.Messages().empty()) << "no message of a refused deletion";
+}
+
+// The content of a key that cannot be read cannot go into the undo file: its
+// deletion is refused until taking ownership lets the recorder read it.
+TEST_F(UndoRecorderTest, KeyThatCannotBeReadIsNotDeletedUnrecorded) {
+  const std::string before = Snapshot();
+  // Reading refused, deleting allowed, as an access list may have it.
+  const KeyRefusal unreadable{.liftedByOwnership = true,
+                              .deniedAccess = reg::kQueryValue | reg::kEnumerateSubKeys};
+  ASSERT_TRUE(tree_.Registry().SetRefusal(RootKey::CurrentUser, "Software\\Vendor\\App\\Deep",
+                                          unreadable));
+  UndoRecorder recorder(tree_.Registry(), "C:\\Backup\\Point\\Repair.reg");
+  ASSERT_TRUE(recorder.WriteUndoFile());
+  {
+    PlatformServices services = Platform::Services();
+    services.registry = &recorder;
+    ScopedPlatform platform(services);
+    DeleteSubKeyForced(RootKey::CurrentUser, "\\Software\\Vendor\\App\\", "Deep");
+  }
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, "\\Software\\Vendor\\App\\Deep"));
+  EXPECT_EQ(tree_.Registry().OwnershipTaken(),
+            std::vector<std::string>{"Software\\Vendor\\App\\Deep"});
+  ImportRegText(tree_.Registry(), tree_.ReadFile("C:\\Backup\\Point\\Repair.reg"), "Repair.reg");
+  EXPECT_EQ(Snapshot(), before) << "Deep came back with its Count";
 }
 
 TEST_F(UndoRecorderTest, NothingDeletedGivesAHeaderOnlyFile) {

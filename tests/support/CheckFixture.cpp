@@ -31,17 +31,7 @@ CheckFixture::CheckFixture() {
   });
 }
 
-void CheckFixture::LoadReg(std::string_view regText) {
-  const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + std::string(regText);
-  // The importer takes UTF-16LE with BOM for version 5 files.
-  std::u16string wide = u"\xFEFF" + Utf8ToUtf16(text);
-  std::string bytes;
-  for (char16_t c : wide) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  ImportRegText(Registry(), bytes, "fixture.reg");
-}
+void CheckFixture::LoadReg(std::string_view regText) { tree_.LoadReg(regText); }
 
 void CheckFixture::Ignore(std::string_view location) {
   RegistryAccessor accessor(FullAccess);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "platform/processes/RegistryEditorProgram.h"
+#include "platform/regfile/RegFile.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/uUtils.h"
 
 namespace qv::test {
@@ -55,6 +57,17 @@ void MappedTree::AddDrive(char letter) {
   const fs::path folder = root_ / std::string(1, letter);
   fs::create_directories(folder);
   files_.MapDrive(letter, folder);
+}
+
+void MappedTree::LoadReg(std::string_view regText) {
+  const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + std::string(regText);
+  // The importer takes UTF-16LE with BOM for version 5 files.
+  std::string bytes;
+  for (char16_t c : u"\xFEFF" + Utf8ToUtf16(text)) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  ImportRegText(registry_, bytes, "fixture.reg");
 }
 
 std::string MappedTree::AddFolder(std::string_view windowsPath) {

@@ -47,6 +47,10 @@ class MappedTree {
   // (after a change of SystemRoot).
   void RegisterRegistryEditor();
 
+  // Imports version 5 .reg text, given in UTF-8 without its header line (one
+  // is added), into the registry.
+  void LoadReg(std::string_view regText);
+
   bool Exists(std::string_view windowsPath);  // a file or a folder
   std::string ReadFile(std::string_view windowsPath);  // "" when missing
   // Where a Windows path lives on the host (for tests that look directly).
