@@ -155,13 +155,15 @@ TEST_F(Win32Utils, LocaleWritesDatesAndTimesWithItsOwnTexts) {
   const std::string time = locale_.LongTimeText(evening);
   EXPECT_NE(time.find("05"), std::string::npos) << time;
   EXPECT_EQ(time.find("tt"), std::string::npos) << time;
-  if (locale_.LongTimeFormat().find("tt") != std::string::npos)
+  if (locale_.LongTimeFormat().find("tt") != std::string::npos) {
     EXPECT_NE(time.find(LocaleItem(LOCALE_S2359)), std::string::npos) << time;
+  }
   const std::string date = locale_.ShortDateText(evening);
   EXPECT_NE(date.find("31"), std::string::npos) << date;
   EXPECT_EQ(date.find("MMM"), std::string::npos) << date;
-  if (locale_.ShortDateFormat().find("MMM") != std::string::npos)
+  if (locale_.ShortDateFormat().find("MMM") != std::string::npos) {
     EXPECT_NE(date.find(LocaleItem(LOCALE_SABBREVMONTHNAME12)), std::string::npos) << date;
+  }
 }
 
 TEST_F(Win32Utils, ShellNamesFileTypes) {
