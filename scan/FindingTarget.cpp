@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/ScopedKey.h"
 #include "platform/registry/uRegistry.h"
 #include "scan/FixArguments.h"
 #include "scan/Routines.h"
@@ -13,32 +14,29 @@ namespace {
 
 enum class Presence { Absent, Present, Unreadable };
 
-// Opens the key as the program reads keys; keyPath has a leading backslash.
-Presence OpenKey(RootKey root, std::string_view keyPath, KeyHandle* key) {
-  while (!keyPath.empty() && keyPath.front() == '\\') keyPath.remove_prefix(1);
-  const std::uint32_t error =
-      Platform::Registry().OpenKey(RootHandle(root), keyPath, ReadAccess, key);
+Presence PresenceOf(std::uint32_t error) {
   if (error == reg::kSuccess) return Presence::Present;
   return error == reg::kFileNotFound ? Presence::Absent : Presence::Unreadable;
+}
+
+// Opens the key as the program reads keys; keyPath has a leading backslash.
+Presence OpenKey(ScopedKey& key, RootKey root, std::string_view keyPath) {
+  while (!keyPath.empty() && keyPath.front() == '\\') keyPath.remove_prefix(1);
+  return PresenceOf(key.Open(RootHandle(root), keyPath, ReadAccess));
 }
 
 Presence KeyPresence(RootKey root, std::string_view keyPath) {
-  KeyHandle key = 0;
-  const Presence presence = OpenKey(root, keyPath, &key);
-  if (presence == Presence::Present) Platform::Registry().CloseKey(key);
-  return presence;
+  ScopedKey key(Platform::Registry());
+  return OpenKey(key, root, keyPath);
 }
 
 Presence ValuePresence(RootKey root, std::string_view keyPath, std::string_view name) {
-  KeyHandle key = 0;
-  const Presence keyPresence = OpenKey(root, keyPath, &key);
+  ScopedKey key(Platform::Registry());
+  const Presence keyPresence = OpenKey(key, root, keyPath);
   if (keyPresence != Presence::Present) return keyPresence;
   std::uint32_t type = 0;
   std::uint32_t size = 0;
-  const std::uint32_t error = Platform::Registry().QueryValue(key, name, &type, nullptr, &size);
-  Platform::Registry().CloseKey(key);
-  if (error == reg::kSuccess) return Presence::Present;
-  return error == reg::kFileNotFound ? Presence::Absent : Presence::Unreadable;
+  return PresenceOf(Platform::Registry().QueryValue(key.Get(), name, &type, nullptr, &size));
 }
 
 FindingTarget KeyTarget(RootKey root, std::string keyPath) {
