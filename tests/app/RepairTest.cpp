@@ -11,6 +11,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/uRegistry.h"
 #include "scan/FixArguments.h"
+#include "scan/RoutineToolkit.h"
 #include "tests/app/ScanWindow.h"
 #include "tests/support/MappedTree.h"
 #include "tests/support/RefusingFileSystem.h"
@@ -28,7 +29,7 @@ constexpr const char* kUndoFile =
 // Reports the findings the test lists; repairs with the base Fix, except a
 // finding whose cause is kBrokenRepair, whose Fix raises. Before each Fix it
 // runs the test's hook with the finding's location.
-class ScriptedRoutine : public TRoutine {
+class ScriptedRoutine : public TCheckRoutine {
  public:
   std::string CategoryName() const override { return "Stand-in"; }
   std::string Description() const override { return "reports what the test lists"; }

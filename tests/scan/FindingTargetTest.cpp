@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/registry/uRegistry.h"
+#include "scan/RoutineToolkit.h"
 #include "scan/Routines.h"
 #include "tests/support/MappedTree.h"
 
@@ -45,7 +46,7 @@ TEST(FindingTarget, GoneOnlyWhenWhatTheFindingNamesIsGone) {
   const Case cases[] = {
       {"a key, left", "HKCU\\Software\\Test\\Key", "", [] {}, true},
       {"a key, deleted", "HKCU\\Software\\Test\\Key", "C:\\Gone\\tool.exe",
-       [] { TRoutine::DeleteKey(RootKey::CurrentUser, "\\Software\\Test\\Key"); }, false},
+       [] { DeleteKey(RootKey::CurrentUser, "\\Software\\Test\\Key"); }, false},
       {"a key's value named by the Value column, deleted (the key stays)",
        "HKCU\\Software\\Test\\MuiCache", "C:\\Gone\\old.exe.FriendlyAppName",
        [&] { DeleteRegistryValue(RootKey::CurrentUser, mui, "C:\\Gone\\old.exe.FriendlyAppName"); },

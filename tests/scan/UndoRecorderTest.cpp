@@ -3,6 +3,7 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/registry/uRegistry.h"
+#include "scan/RoutineToolkit.h"
 #include "scan/Routines.h"
 #include "scan/UndoRecorder.h"
 #include "tests/support/MappedTree.h"
@@ -109,7 +110,7 @@ TEST_F(UndoRecorderTest, DeletionWhoseUndoCannotBeWrittenRaisesAndDeletesNothing
         DeleteRegistryValue(RootKey::LocalMachine,
                             "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool");
       },
-      [] { TRoutine::DeleteKey(RootKey::ClassesRoot, "\\.orphan"); },
+      [] { DeleteKey(RootKey::ClassesRoot, "\\.orphan"); },
   };
   for (const auto& deletion : deletions) {
     try {
