@@ -12,12 +12,14 @@ class ForwardingFileSystem : public FileSystem {
 
   bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
   bool DirectoryExists(std::string_view path) override { return inner_.DirectoryExists(path); }
-  bool CreateDirectory(std::string_view path) override { return inner_.CreateDirectory(path); }
+  bool MakeDirectory(std::string_view path) override { return inner_.MakeDirectory(path); }
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override {
     return inner_.ListDirectory(path);
   }
-  bool DeleteFile(std::string_view path) override { return inner_.DeleteFile(path); }
-  bool RemoveDirectory(std::string_view path) override { return inner_.RemoveDirectory(path); }
+  bool RemoveFile(std::string_view path) override { return inner_.RemoveFile(path); }
+  bool RemoveEmptyDirectory(std::string_view path) override {
+    return inner_.RemoveEmptyDirectory(path);
+  }
   std::optional<std::string> ReadFile(std::string_view path) override {
     return inner_.ReadFile(path);
   }

@@ -23,12 +23,15 @@ namespace {
 using Names = std::vector<std::string>;
 
 constexpr const char* kBrokenRepair = "Broken repair";
+constexpr const char* kParentRepair = "Invalid verb";  // repaired by deleting the parent key
 constexpr const char* kUndoFile =
     "C:\\Program Files\\Quorvane\\Backup\\12-12-2026  17.30.00\\Repair.reg";
 
 // Reports the findings the test lists; repairs with the base Fix, except a
-// finding whose cause is kBrokenRepair, whose Fix raises. Before each Fix it
-// runs the test's hook with the finding's location.
+// finding whose cause is kBrokenRepair, whose Fix raises, and one whose cause
+// is kParentRepair, whose Fix deletes the key above it (as COM/ActiveX
+// repairs a missing verb program). Before each Fix it runs the test's hook
+// with the finding's location.
 class ScriptedRoutine : public TCheckRoutine {
  public:
   std::string CategoryName() const override { return "Stand-in"; }
@@ -40,8 +43,9 @@ class ScriptedRoutine : public TCheckRoutine {
   void Fix(ListItem& findingRow, const std::string& location, RootKey rootKey,
            const std::string& keyPath, const std::string& name) override {
     if (beforeFix) beforeFix(location);
-    if (findingRow.SubItem(kCauseSubItem) == kBrokenRepair)
-      throw std::runtime_error("the repair broke");
+    const std::string& cause = findingRow.SubItem(kCauseSubItem);
+    if (cause == kBrokenRepair) throw std::runtime_error("the repair broke");
+    if (cause == kParentRepair) return DeleteKey(rootKey, keyPath);
     TRoutine::Fix(findingRow, location, rootKey, keyPath, name);
   }
 
@@ -218,17 +222,17 @@ TEST(Repair, EachFailureLeavesItsFindingListedAndTheMessageSaysSo) {
            "back." + kUndoLine,
        {},
        {}},
-      {"a key that a whole category stands on",
-       {{"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls", "Invalid key"},
+      {"a repair that would delete a key that a whole category stands on",
+       {{"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls\\x", kParentRepair},
         {"HKCU\\Software\\Test\\Gone", "Invalid key"}},
        nullptr,
        {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls",
         "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls\\x"},
        {"HKCU\\Software\\Test\\Gone"},
-       {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls"},
+       {"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls\\x"},
        "1 finding was repaired, 1 was not.\r\rNot repaired, because the repair would delete a "
        "key that a whole category stands on:\rStand-in: "
-       "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls" + kUndoLine,
+       "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls\\x" + kUndoLine,
        {},
        {}},
   };

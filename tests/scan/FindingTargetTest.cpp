@@ -68,7 +68,7 @@ TEST(FindingTarget, GoneOnlyWhenWhatTheFindingNamesIsGone) {
       {"a value in a key that cannot be read counts as there",
        "HKCU\\Software\\Test\\Unreadable\\a", "", [] {}, true},
       {"a file, deleted", "C:\\Apps\\Gone.lnk", "",
-       [] { Platform::Files().DeleteFile("C:\\Apps\\Gone.lnk"); }, false},
+       [] { Platform::Files().RemoveFile("C:\\Apps\\Gone.lnk"); }, false},
       {"nothing there before the Fix", "HKCU\\Software\\Test\\Never\\v", "", [] {}, false},
   };
   for (const Case& c : cases) {
