@@ -25,7 +25,7 @@ Presence OpenKey(ScopedKey& key, RootKey root, std::string_view keyPath) {
   return PresenceOf(key.Open(RootHandle(root), keyPath, ReadAccess));
 }
 
-Presence KeyPresence(RootKey root, std::string_view keyPath) {
+Presence PresenceOfKey(RootKey root, std::string_view keyPath) {
   ScopedKey key(Platform::Registry());
   return OpenKey(key, root, keyPath);
 }
@@ -53,7 +53,7 @@ FindingTarget ValueTarget(RootKey root, std::string keyPath, std::string name) {
 FindingTarget RegistryTarget(const Finding& finding, RootKey root, const std::string& path) {
   // An empty last name would make the parent the key named.
   const bool namesKey = !path.ends_with('\\');
-  if (namesKey && KeyPresence(root, path) != Presence::Absent) {
+  if (namesKey && PresenceOfKey(root, path) != Presence::Absent) {
     if (!finding.value.empty() && ValuePresence(root, path, finding.value) == Presence::Present)
       return ValueTarget(root, path, finding.value);
     return KeyTarget(root, path);
@@ -82,7 +82,7 @@ bool StillPresent(const FindingTarget& target) {
   switch (target.kind) {
     case FindingTarget::Kind::Nothing: return false;
     case FindingTarget::Kind::Key:
-      return KeyPresence(target.root, target.keyPath) != Presence::Absent;
+      return PresenceOfKey(target.root, target.keyPath) != Presence::Absent;
     case FindingTarget::Kind::Value:
       return ValuePresence(target.root, target.keyPath, target.valueName) != Presence::Absent;
     case FindingTarget::Kind::File: return Platform::Files().FileExists(target.file);
