@@ -45,12 +45,14 @@ IgnoreListPage::IgnoreListPage(Control& page, TfmAddItem& entry)
       entry_(entry) {
   grbKeys.SetCaption("Registry keys");
   grbValues.SetCaption("Registry key values");
+  // One column each, its caption not shown: it names the list for tools
+  // that read the screen.
   for (ListView* list : {&lvIgnoreKeys, &lvIgnoreValues}) {
     list->SetCheckBoxes(true);
     list->SetRowSelect(true);
     list->SetReadOnly(true);
     list->SetShowColumnHeaders(false);
-    list->AddColumn("", kListWidth - 24);
+    list->AddColumn(list == &lvIgnoreKeys ? grbKeys.Caption() : grbValues.Caption(), kListWidth - 24);
   }
   RegKeyPopup.Add("Add new key", [this] { AddNewKey(); });
   RegKeyPopup.Add("Edit current key", [this] { EditCurrentKey(); });

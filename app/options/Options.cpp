@@ -112,7 +112,7 @@ TfmOptions::TfmOptions(Form* owner, TfmAddItem& addItem)
   btnAdd.SetCaption(" &Add");
   SetUpCheckList(lvShortcuts);
   lvShortcuts.SetShowColumnHeaders(false);
-  lvShortcuts.AddColumn("", 406);
+  lvShortcuts.AddColumn("Shortcut locations", 406);  // no header: names the list for screen readers
 
   btnCancel.OnClick = [this] { btnCancelClick(); };
   btnSave.OnClick = [this] { btnSaveClick(); };

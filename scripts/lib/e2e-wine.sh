@@ -217,6 +217,8 @@ scenario_twins_agree() {
 
 # The maintenance scenarios (tweaks, autostart, scheduler) live beside.
 source "$here/e2e-maintenance.sh"
+# The User Settings dialog's scenario lives beside too.
+source "$here/e2e-settings.sh"
 
 # ---- running them ----
 
@@ -229,6 +231,7 @@ SCENARIOS=(
   optimize_rollback
   autostart_tray
   daily_schedule_scan
+  user_settings
 )
 
 trap stop_prefixes EXIT

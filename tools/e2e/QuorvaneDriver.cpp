@@ -14,6 +14,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -461,6 +462,85 @@ bool TrayIcon(const Arguments&) {
   return WaitFor([&]() -> HWND { return Shell_NotifyIconW(NIM_MODIFY, &data) ? g_main : nullptr; }) != nullptr;
 }
 
+// ---- dialogs: pages, check marks, text boxes, context menus ----
+
+bool SelectTab(const Arguments& arguments) {
+  if (g_main == nullptr) return false;
+  for (HWND tabs : Children(g_main, [](HWND child) { return IsClass(child, WC_TABCONTROLW) && IsWindowVisible(child); })) {
+    RemoteBuffer remote(tabs, sizeof(TCITEMW) + kTextChars * sizeof(wchar_t));
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int index = 0; remote.Valid() && index < count; ++index) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = reinterpret_cast<wchar_t*>(remote.At(sizeof(TCITEMW)));
+      item.cchTextMax = kTextChars;
+      std::wstring text(kTextChars, L'\0');
+      if (!remote.Write(0, &item, sizeof item) ||
+          !SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote.At(0))) ||
+          !remote.Read(sizeof(TCITEMW), text.data(), text.size() * sizeof(wchar_t)))
+        return false;
+      if (Narrow(text.c_str()) != arguments[0]) continue;
+      // As a click on the tab: the control tells its parent of the change.
+      SendMessageW(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+      return static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0)) == index;
+    }
+  }
+  return false;
+}
+
+// The row of a list whose first cell is text; -1 when there is none.
+int RowWithText(HWND list, const std::string& text) {
+  std::vector<std::string> rows;
+  if (!ReadRows(list, rows)) return -1;
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    if (rows[row].substr(0, rows[row].find('\t')) == text) return static_cast<int>(row);
+  return -1;
+}
+
+bool SetCheck(const Arguments& arguments) {
+  HWND list = g_main == nullptr ? nullptr : ListViewWithColumn(arguments[0]);
+  const int row = list == nullptr ? -1 : RowWithText(list, arguments[1]);
+  RemoteBuffer remote(g_main, sizeof(LVITEMW));
+  if (row < 0 || !remote.Valid()) return false;
+  LVITEMW item{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(arguments[2] == "on" ? 2 : 1);
+  return remote.Write(0, &item, sizeof item) &&
+         SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.At(0)));
+}
+
+bool ListChecked(const Arguments& arguments) {
+  HWND list = g_main == nullptr ? nullptr : ListViewWithColumn(arguments[0]);
+  std::vector<std::string> rows;
+  if (list == nullptr || !ReadRows(list, rows)) return false;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const auto state = SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
+    Print(std::string((state >> 12) == 2 ? "checked: " : "unchecked: ") + rows[row].substr(0, rows[row].find('\t')));
+  }
+  return true;
+}
+
+bool SetText(const Arguments& arguments) {
+  if (g_main == nullptr) return false;
+  const std::vector<HWND> edits =
+      Children(g_main, [](HWND child) { return IsClass(child, L"Edit") && IsWindowVisible(child); });
+  return !edits.empty() && SendMessageW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(arguments[0]).c_str()));
+}
+
+// As the context-menu key on the list: the program shows its menu, whose
+// Nth command (from 1) the arrow keys then choose.
+bool ContextMenu(const Arguments& arguments) {
+  HWND list = g_main == nullptr ? nullptr : ListViewWithColumn(arguments[0]);
+  const int command = std::atoi(arguments[1].c_str());
+  if (list == nullptr || command < 1) return false;
+  PostMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+  HWND menu = WaitFor([] { return FindWindowW(L"#32768", nullptr); });
+  if (menu == nullptr) return false;
+  for (int down = 0; down < command; ++down) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  return WaitFor([]() -> HWND { return FindWindowW(L"#32768", nullptr) == nullptr ? GetDesktopWindow() : nullptr; }) != nullptr;
+}
+
 bool Help(const Arguments&);
 
 struct Step {
@@ -471,7 +551,8 @@ struct Step {
 };
 
 const Step kSteps[] = {
-    {"wait-window", 1, WaitWindow, "TITLE: wait until a top-level window with that title and controls is shown"},
+    {"wait-window", 1, WaitWindow,
+     "TITLE: wait until a top-level window with that title and controls is shown; the next steps act on it"},
     {"wait-painted", 0, WaitPainted, "wait until the main window is painted and steady on the screen"},
     {"click", 1, Click, "CAPTION: press the enabled button with that caption in the main window"},
     {"answer", 2, Answer, "TEXT-START BUTTON: wait for a message box whose text starts so, press BUTTON"},
@@ -485,6 +566,12 @@ const Step kSteps[] = {
     {"find-window", 1, FindWindowStep, "TITLE: wait until a top-level window with that title and controls exists, shown or not"},
     {"hidden", 0, Hidden, "the main window is not shown (and stays so for 3 s)"},
     {"tray-icon", 0, TrayIcon, "wait until the main window's icon is in the notification area"},
+    {"select-tab", 1, SelectTab, "CAPTION: show the page with that tab caption"},
+    {"set-check", 3, SetCheck, "COLUMN ROW on|off: set the check mark of the row (first cell ROW) of that list view"},
+    {"list-checked", 1, ListChecked, "COLUMN: print each row's first cell with its check mark"},
+    {"set-text", 1, SetText, "TEXT: put TEXT in the window's first shown edit box"},
+    {"context-menu", 2, ContextMenu,
+     "COLUMN N: open the context menu of that list view from the keyboard and choose its Nth command"},
     {"close", 0, Close, "close the main window"},
     {"help", 0, Help, "print this list"},
 };

@@ -88,6 +88,7 @@ HBRUSH Peer::CtlColor(HDC) { return nullptr; }
 bool Peer::DrawItem(const DRAWITEMSTRUCT&) { return false; }
 bool Peer::Paint(HDC) { return false; }
 bool Peer::SetCursor() { return false; }
+bool Peer::KeyboardContextMenu() { return false; }
 
 bool Peer::NativeVisible() const { return model_ != nullptr && model_->Visible(); }
 
@@ -259,7 +260,7 @@ void FormWindow::FlushNow() {
   for (auto& peer : peers_) peer->Flush();
 }
 
-void FormWindow::ShowPopup(PopupMenu& menu) {
+void FormWindow::ShowPopup(PopupMenu& menu, const POINT* place) {
   if (!app_.RunGuarded([&menu] { menu.Popup(); })) return;
   HMENU native = CreatePopupMenu();
   if (native == nullptr) return;
@@ -268,7 +269,11 @@ void FormWindow::ShowPopup(PopupMenu& menu) {
     AppendMenuW(native, MF_STRING | (items[i].enabled ? 0 : MF_GRAYED), i + 1, Wide(items[i].caption).c_str());
   }
   POINT at;
-  GetCursorPos(&at);
+  if (place != nullptr) {
+    at = *place;
+  } else {
+    GetCursorPos(&at);
+  }
   const int chosen = static_cast<int>(
       TrackPopupMenu(native, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
   DestroyMenu(native);
@@ -428,6 +433,14 @@ bool FormWindow::RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
       Peer* peer = Peer::Of(item->hwndItem);
       if (peer == nullptr || !peer->DrawItem(*item)) return false;
       *result = TRUE;
+      return true;
+    }
+    case WM_CONTEXTMENU: {
+      // (-1, -1): from the keyboard; a right click has its own notice.
+      if (static_cast<short>(LOWORD(lParam)) != -1 || static_cast<short>(HIWORD(lParam)) != -1) return false;
+      Peer* peer = Peer::Of(reinterpret_cast<HWND>(wParam));
+      if (peer == nullptr || !peer->KeyboardContextMenu()) return false;
+      *result = 0;
       return true;
     }
     case WM_SETCURSOR: {

@@ -66,6 +66,9 @@ class Peer : public ControlObserver {
   virtual bool DrawItem(const DRAWITEMSTRUCT& item);
   virtual bool Paint(HDC dc);
   virtual bool SetCursor();
+  // The context-menu key or Shift+F10 on the control (a right click comes as
+  // the control's own notice); true when a menu was shown.
+  virtual bool KeyboardContextMenu();
   // Writes what was held back for coalescing.
   virtual void Flush() {}
 
@@ -119,8 +122,8 @@ class FormWindow : public ControlObserver {
   // Asks for Flush of every peer within kFlushMilliseconds.
   void RequestFlush();
   void FlushNow();
-  // Shows menu at the cursor and runs the chosen command.
-  void ShowPopup(PopupMenu& menu);
+  // Shows menu at the cursor (or at a screen point) and runs the chosen command.
+  void ShowPopup(PopupMenu& menu, const POINT* at = nullptr);
   // The tray icon's notices come to the form's window.
   void SetTrayPeer(Peer* tray) { tray_ = tray; }
   void SetModalRunning(bool running) { modalRunning_ = running; }
@@ -135,8 +138,8 @@ class FormWindow : public ControlObserver {
   void ControlDestroyed(Control& control) override;
 
   static void RegisterClasses();
-  // Routes WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM and WM_SETCURSOR
-  // from a child control to its peer.
+  // Routes WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM, WM_SETCURSOR and
+  // the keyboard's WM_CONTEXTMENU from a child control to its peer.
   static bool RouteToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   static constexpr UINT kTrayMessage = WM_APP + 2;

@@ -495,6 +495,18 @@ class ListViewPeer : public Peer {
     }
   }
 
+  // Below the selected row, or at the list's corner without one.
+  bool KeyboardContextMenu() override {
+    if (model_ == nullptr || List().Popup() == nullptr) return false;
+    RECT row{};
+    POINT at{4, 4};
+    const int selected = List().ItemIndex();
+    if (selected >= 0 && ListView_GetItemRect(hwnd_, selected, &row, LVIR_LABEL)) at = {row.left, row.bottom};
+    ClientToScreen(hwnd_, &at);
+    form_.ShowPopup(*List().Popup(), &at);
+    return true;
+  }
+
  protected:
   void Apply(const ChangeEvent& change) override {
     if (hwnd_ == nullptr || model_ == nullptr) return;
