@@ -70,6 +70,8 @@ TMainForm::TMainForm(std::string firstParameter)
       trayIcon(this, "trayIcon"),
       scan(*this, tabRegScan, operations),
       findingsMenu(scan),
+      backup(*this, tabBackup, operations),
+      restore(*this, tabRestore, operations),
       optimize(toolOptimize),
       schedule(tabSchedule),
       about(tabAbout),
@@ -89,9 +91,11 @@ TMainForm::TMainForm(std::string firstParameter)
   trayIcon.SetIcon(TrayPicture());
   trayIcon.SetMinimizeToTray(true);
   trayIcon.SetStartInTray(true);
-  scan.OnRequestRestorePoint = [this] {
+  const auto requestRestorePoint = [this] {
     CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
   };
+  scan.OnRequestRestorePoint = requestRestorePoint;
+  restore.RequestSystemRestorePoint = requestRestorePoint;
   // The scheduled action waits while a long operation runs (a scan until its
   // closing message has gone, a repair, ...).
   schedule.Busy = [this] { return operations.Busy(); };
@@ -147,8 +151,7 @@ void TMainForm::FormCreate() {
   ResetScanState();
   optimize.ShowStoredState();
   schedule.LoadSchedule();
-  // The restore flags and the backup root-key list are set up here by their
-  // pages.
+  backup.BuildRootKeyList();
   toolRegScanClick();
   SetCaption(kProductName);
   trayIcon.SetHint(kProductName);
@@ -183,11 +186,13 @@ void TMainForm::toolRegScanClick() {
 void TMainForm::toolRegBackupClick() {
   SelectToolButton(1);
   ShowPage(tabBackup);
+  backup.PageShown();
 }
 
 void TMainForm::toolRegRestoreClick() {
   SelectToolButton(2);
   ShowPage(tabRestore);
+  restore.PageShown();
 }
 
 void TMainForm::toolOptimizeClick() {
