@@ -6,6 +6,7 @@
 #include "backup/SystemRestore.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
+#include "settings/BackupFolders.h"
 #include "ui/Application.h"
 
 namespace qv {
@@ -96,12 +97,21 @@ TMainForm::TMainForm(std::string firstParameter)
   };
   scan.OnRequestRestorePoint = requestRestorePoint;
   restore.RequestSystemRestorePoint = requestRestorePoint;
+  const auto backupFolderText = [this] {
+    return fmOptions_ ? fmOptions_->BackupFolder() : StoredBackupFolder();
+  };
+  backup.BackupFolderText = backupFolderText;
+  restore.BackupFolderText = backupFolderText;
   // The scheduled action waits while a long operation runs (a scan until its
-  // closing message has gone, a repair, ...).
+  // closing message has gone, a repair, a backup or a restore until its end).
   schedule.Busy = [this] { return operations.Busy(); };
   schedule.OnScanAction = [this] {
     toolRegScanClick();
     scan.StartScanKeepingClearedMarks();
+  };
+  schedule.OnBackupAction = [this] {
+    toolRegBackupClick();
+    backup.btnStartBackupClick();
   };
 }
 
