@@ -215,8 +215,10 @@ scenario_twins_agree() {
   expect "both list the same findings" diff "$work/twins-gui-rows.txt" "$work/twins-cli.txt"
 }
 
-# The maintenance scenarios (tweaks, autostart, scheduler) live beside.
+# The maintenance scenarios (tweaks, autostart, scheduler) live beside, and
+# so do the backup and restore scenarios.
 source "$here/e2e-maintenance.sh"
+source "$here/e2e-backup.sh"
 
 # ---- running them ----
 
@@ -229,6 +231,9 @@ SCENARIOS=(
   optimize_rollback
   autostart_tray
   daily_schedule_scan
+  backup_restore
+  backup_stop
+  repair_restore
 )
 
 trap stop_prefixes EXIT
