@@ -84,16 +84,7 @@ void BackupPage::BuildRootKeyList() {
 void BackupPage::PageShown() { RequireBackupFolder(BackupFolderText()); }
 
 void BackupPage::btnStartBackupClick() {
-  if (bmdBackupRegistry.Running()) return;
-  std::optional<LongOperations::Run> operation = operations_.TryBegin(LongOperation::Backup);
-  if (!operation) return;  // a restore, scan or repair runs
-  operation_.emplace(std::move(*operation));
-  try {
-    bmdBackupRegistry.Start();
-  } catch (...) {
-    operation_.reset();
-    throw;
-  }
+  StartAsOperation(operations_, LongOperation::Backup, operation_, bmdBackupRegistry);
 }
 
 // On the UI thread. Everything that can fail comes before the first change,

@@ -107,16 +107,7 @@ void RestorePage::btnRestoreStartClick() {
     app.MessageBox(kChooseRestorePointText, app.Title(), MessageKind::Error, MessageButtons::Ok);
     return;
   }
-  if (bmdRestore.Running()) return;
-  std::optional<LongOperations::Run> operation = operations_.TryBegin(LongOperation::Restore);
-  if (!operation) return;  // a backup, scan or repair runs
-  operation_.emplace(std::move(*operation));
-  try {
-    bmdRestore.Start();
-  } catch (...) {
-    operation_.reset();
-    throw;
-  }
+  StartAsOperation(operations_, LongOperation::Restore, operation_, bmdRestore);
 }
 
 // On the UI thread: the inputs are taken before the system restore point is

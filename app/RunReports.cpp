@@ -5,6 +5,20 @@
 
 namespace qv {
 
+void StartAsOperation(LongOperations& operations, LongOperation operation,
+                      std::optional<LongOperations::Run>& held, TBMDThread& worker) {
+  if (worker.Running()) return;
+  std::optional<LongOperations::Run> begun = operations.TryBegin(operation);
+  if (!begun) return;
+  held.emplace(std::move(*begun));
+  try {
+    worker.Start();
+  } catch (...) {
+    held.reset();
+    throw;
+  }
+}
+
 TakenRows TakeRows(const ListView& list) {
   TakenRows taken;
   for (ListItem& row : list) {

@@ -3,9 +3,11 @@
 // takes from its list when it starts, and the run's reports carried from its
 // worker to the UI thread, to those very rows, through the worker's ordered
 // queue (so the last status always comes before the run's end).
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/LongOperations.h"
 #include "backup/BranchRun.h"
 #include "ui/ListView.h"
 
@@ -14,6 +16,13 @@ namespace qv {
 class Control;
 class Memo;
 class TBMDExecuteThread;
+class TBMDThread;
+
+// Starts worker's run as the long operation `operation`, which `held` keeps
+// until the run's end lets it go. Nothing happens while the worker runs or
+// another long operation does; a start that fails lets it go at once.
+void StartAsOperation(LongOperations& operations, LongOperation operation,
+                      std::optional<LongOperations::Run>& held, TBMDThread& worker);
 
 // The rows of a list as a run takes them: names, check marks and the rows.
 struct TakenRows {

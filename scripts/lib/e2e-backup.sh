@@ -11,6 +11,14 @@ is_version5_export() {
   [ -s "$1" ] && [ "$(head -c 12 "$1" | od -An -tx1 | tr -d ' \n')" = "fffe570069006e0064006f00" ]
 }
 driver_row() { driver_rows "$1" | grep "^$2"$'\t' | cut -f2; }
+# drive_or_end NAME STEP...: drive, and when a step fails end the program, so
+# that the scenario goes on to its checks instead of waiting for it.
+drive_or_end() {
+  drive "$@" && return 0
+  local status=$?
+  [ -z "$quorvane_pid" ] || kill "$quorvane_pid" 2>/dev/null
+  return $status
+}
 
 # Back up, change a value under HKEY_CURRENT_USER, restore that branch alone.
 scenario_backup_restore() {
@@ -18,7 +26,7 @@ scenario_backup_restore() {
   local key='HKCU\Software\QuorvaneE2E' point root
   wine_run reg add "$key" /v Colour /d blue /f >/dev/null 2>&1
   start_quorvane
-  drive backup wait-window Quorvane click 'Backup Registry' click '&Start Backup' \
+  drive_or_end backup wait-window Quorvane click 'Backup Registry' click '&Start Backup' \
     answer-until 'Backup Finished' OK list-rows 'Root Key' wait-painted screenshot backup-run.bmp close
   expect "the driver backed up" test $? -eq 0
   wait_quorvane
@@ -31,7 +39,7 @@ scenario_backup_restore() {
 
   wine_run reg add "$key" /v Colour /d red /f >/dev/null 2>&1
   start_quorvane
-  drive restore wait-window Quorvane click '&Restore Registry' check-rows Progress HKEY_CURRENT_USER \
+  drive_or_end restore wait-window Quorvane click '&Restore Registry' check-rows Progress HKEY_CURRENT_USER \
     click '&Start Restore' answer-until 'The restore has' OK list-rows Progress \
     wait-painted screenshot restore-run.bmp close
   expect "the driver restored" test $? -eq 0
@@ -50,9 +58,9 @@ scenario_backup_stop() {
   wine_run regedit >/dev/null 2>&1 &
   theirs=$!
   start_quorvane
-  drive backup-stop wait-window Quorvane click 'Backup Registry' click '&Start Backup' \
+  drive_or_end backup-stop wait-window Quorvane click 'Backup Registry' click '&Start Backup' \
     wait-cell 'Root Key' HKEY_LOCAL_MACHINE Running click '&Stop Backup' \
-    answer 'Would you like to stop backup ?' Yes answer-until 'Backup' OK list-rows 'Root Key' close
+    answer 'Would you like to stop backup ?' '&Yes' answer-until 'Backup' OK list-rows 'Root Key' close
   expect "the driver stopped the backup" test $? -eq 0
   wait_quorvane
   point="$(restore_points | tail -n 1)"
@@ -65,7 +73,7 @@ scenario_backup_stop() {
     grep -q 'Not backed up: HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG' "$work/backup-stop.txt"
   expect "the test's own regedit keeps running" kill -0 "$theirs"
   kill "$theirs" 2>/dev/null
-  wait "$theirs" 2>/dev/null
+  wait "$theirs" 2>/dev/null || true
 }
 
 # The repair's undo folder is a restore point: restoring its branch "Repair"
@@ -75,13 +83,13 @@ scenario_repair_restore() {
   local run='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
   local services='HKLM\SYSTEM\CurrentControlSet\Services'
   start_quorvane
-  drive repair-first wait-window Quorvane click '&Start Scan' \
+  drive_or_end repair-first wait-window Quorvane click '&Start Scan' \
     answer-until 'The registry scanning has finished!' OK click '&Repair' answer-until 'repaired' OK close
   expect "the driver scanned and repaired" test $? -eq 0
   wait_quorvane
   expect "the repair deleted the broken Run entry" not reg_has_value "$run" OldUpdater
   start_quorvane
-  drive repair-restore wait-window Quorvane click '&Restore Registry' list-rows Progress \
+  drive_or_end repair-restore wait-window Quorvane click '&Restore Registry' check-rows Progress Repair list-rows Progress \
     click '&Start Restore' answer-until 'The restore has' OK list-rows Progress close
   expect "the driver restored" test $? -eq 0
   wait_quorvane

@@ -15,16 +15,10 @@ using test::PagesFixture;
 const Lines kNtRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                         "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
 
-Lines Captions(const ListView& list) {
-  Lines captions;
-  for (ListItem& row : list) captions.push_back(row.Caption());
-  return captions;
-}
-
 TEST(BackupPage, ListsTheFiveNtRootsCheckedWithNoStatus) {
   PagesFixture f;
   BackupPage& page = f.window->backup;
-  EXPECT_EQ(Captions(page.lvBackupItems), kNtRoots);
+  EXPECT_EQ(PagesFixture::Captions(page.lvBackupItems), kNtRoots);
   for (ListItem& row : page.lvBackupItems) EXPECT_TRUE(row.Checked()) << row.Caption();
   EXPECT_EQ(PagesFixture::Statuses(page.lvBackupItems), Lines(5, ""));
   EXPECT_EQ(page.btnStartBackup.Caption(), "&Start Backup");

@@ -126,6 +126,11 @@ class PagesFixture {
     for (const MessageBoxRecord& box : app.MessageBoxes()) texts.push_back(box.text);
     return texts;
   }
+  static Lines Captions(const ListView& list) {
+    Lines captions;
+    for (ListItem& row : list) captions.push_back(row.Caption());
+    return captions;
+  }
   static Lines Statuses(const ListView& list) {
     Lines statuses;
     for (ListItem& row : list) statuses.push_back(row.SubItem(0));

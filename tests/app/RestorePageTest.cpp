@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/regfile/RegFile.h"
-#include "scan/Repair.h"
-#include "scan/UndoRecorder.h"
 #include "tests/app/PagesFixture.h"
+#include "tests/backup/BackupFixture.h"
 
 namespace qv {
 namespace {
@@ -17,12 +16,6 @@ using test::PagesFixture;
 constexpr const char* kBackup = PagesFixture::kBackupFolder;
 
 std::string Dump(const std::string& key) { return ExportRegText(Platform::Registry(), {key}); }
-
-Lines Captions(const ListView& list) {
-  Lines captions;
-  for (ListItem& row : list) captions.push_back(row.Caption());
-  return captions;
-}
 
 TEST(RestorePage, ListsRestorePointsOldestFirstAndChoosesTheNewest) {
   PagesFixture f;
@@ -40,7 +33,7 @@ TEST(RestorePage, ListsRestorePointsOldestFirstAndChoosesTheNewest) {
   f.window->toolRegRestoreClick();
   EXPECT_EQ(page.lbRestorePoint.Items(), (Lines{"12-31-2010  09.00.00", "01-15-2011  10.00.00"}));
   EXPECT_EQ(page.lbRestorePoint.SelectedText(), "01-15-2011  10.00.00");
-  EXPECT_EQ(Captions(page.lvRestoreItems), (Lines{"archive.tar", "HKEY_CURRENT_USER"}));
+  EXPECT_EQ(PagesFixture::Captions(page.lvRestoreItems), (Lines{"archive.tar", "HKEY_CURRENT_USER"}));
   for (ListItem& row : page.lvRestoreItems) EXPECT_TRUE(row.Checked());
   EXPECT_TRUE(page.btnRestoreStart.Enabled());
 
@@ -65,7 +58,7 @@ TEST(RestorePage, RestoresTheCheckedBranchesAfterASystemRestorePoint) {
 
   RestorePage& page = f.window->restore;
   f.window->toolRegRestoreClick();
-  ASSERT_EQ(Captions(page.lvRestoreItems),
+  ASSERT_EQ(PagesFixture::Captions(page.lvRestoreItems),
             (Lines{"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",
                    "HKEY_LOCAL_MACHINE", "HKEY_USERS"}));
   for (int row : {0, 1, 3, 4}) page.lvRestoreItems.Item(row).SetChecked(false);
@@ -96,18 +89,11 @@ TEST(RestorePage, TheRepairsUndoFolderIsARestorePointWithTheBranchRepair) {
     accessor.WriteText("File", "C:\\Gone\\x.dll");
   }
   const std::string before = Dump("HKEY_CURRENT_USER\\Software\\Gone");
-  const std::string undoFile = PrepareUndoFile();
-  {
-    UndoRecorder recorder(f.tree.Registry(), undoFile);
-    PlatformServices services = Platform::Services();
-    services.registry = &recorder;
-    ScopedPlatform repairing(services);
-    ASSERT_TRUE(RegistryAccessor(FullAccess).RemoveKey("\\Software\\Gone"));
-  }
+  ASSERT_TRUE(test::RepairRemovesKey(f.tree.Registry(), "\\Software\\Gone"));
   RestorePage& page = f.window->restore;
   f.window->toolRegRestoreClick();
   EXPECT_EQ(page.lbRestorePoint.Items(), Lines{"05-17-2011  14.03.09"});
-  EXPECT_EQ(Captions(page.lvRestoreItems), Lines{"Repair"});
+  EXPECT_EQ(PagesFixture::Captions(page.lvRestoreItems), Lines{"Repair"});
   page.btnRestoreStartClick();
   ASSERT_TRUE(f.WaitForRestore());
   EXPECT_EQ(Dump("HKEY_CURRENT_USER\\Software\\Gone"), before);

@@ -396,7 +396,11 @@ bool ListRows(const Arguments& arguments) {
 // mark, the others lose theirs, as the user's clicks on the boxes would.
 bool CheckRows(const Arguments& arguments) {
   if (g_main == nullptr) return false;
-  HWND list = ListViewWithColumn(arguments[0]);
+  // The page may still be switching: wait for the list and its rows.
+  HWND list = WaitFor([&]() -> HWND {
+    HWND shown = ListViewWithColumn(arguments[0]);
+    return shown != nullptr && SendMessageW(shown, LVM_GETITEMCOUNT, 0, 0) > 0 ? shown : nullptr;
+  });
   std::vector<std::string> rows;
   if (list == nullptr || !ReadRows(list, rows)) return false;
   const std::string names = "," + arguments[1] + ",";
