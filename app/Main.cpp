@@ -6,6 +6,7 @@
 #include "backup/SystemRestore.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
+#include "settings/BackupFolders.h"
 #include "ui/Application.h"
 
 namespace qv {
@@ -70,6 +71,8 @@ TMainForm::TMainForm(std::string firstParameter)
       trayIcon(this, "trayIcon"),
       scan(*this, tabRegScan, operations),
       findingsMenu(scan),
+      backup(*this, tabBackup, operations),
+      restore(*this, tabRestore, operations),
       optimize(toolOptimize),
       schedule(tabSchedule),
       about(tabAbout),
@@ -89,15 +92,26 @@ TMainForm::TMainForm(std::string firstParameter)
   trayIcon.SetIcon(TrayPicture());
   trayIcon.SetMinimizeToTray(true);
   trayIcon.SetStartInTray(true);
-  scan.OnRequestRestorePoint = [this] {
+  const auto requestRestorePoint = [this] {
     CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
   };
+  scan.OnRequestRestorePoint = requestRestorePoint;
+  restore.RequestSystemRestorePoint = requestRestorePoint;
+  const auto backupFolderText = [this] {
+    return fmOptions_ ? fmOptions_->BackupFolder() : StoredBackupFolder();
+  };
+  backup.BackupFolderText = backupFolderText;
+  restore.BackupFolderText = backupFolderText;
   // The scheduled action waits while a long operation runs (a scan until its
-  // closing message has gone, a repair, ...).
+  // closing message has gone, a repair, a backup or a restore until its end).
   schedule.Busy = [this] { return operations.Busy(); };
   schedule.OnScanAction = [this] {
     toolRegScanClick();
     scan.StartScanKeepingClearedMarks();
+  };
+  schedule.OnBackupAction = [this] {
+    toolRegBackupClick();
+    backup.btnStartBackupClick();
   };
 }
 
@@ -147,8 +161,7 @@ void TMainForm::FormCreate() {
   ResetScanState();
   optimize.ShowStoredState();
   schedule.LoadSchedule();
-  // The restore flags and the backup root-key list are set up here by their
-  // pages.
+  backup.BuildRootKeyList();
   toolRegScanClick();
   SetCaption(kProductName);
   trayIcon.SetHint(kProductName);
@@ -183,11 +196,13 @@ void TMainForm::toolRegScanClick() {
 void TMainForm::toolRegBackupClick() {
   SelectToolButton(1);
   ShowPage(tabBackup);
+  backup.PageShown();
 }
 
 void TMainForm::toolRegRestoreClick() {
   SelectToolButton(2);
   ShowPage(tabRestore);
+  restore.PageShown();
 }
 
 void TMainForm::toolOptimizeClick() {

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "scan/Routines.h"
+#include "app/BackupPage.h"
 #include "app/FindingsIgnoreMenu.h"
 #include "app/LongOperations.h"
 #include "app/OptimizePage.h"
+#include "app/RestorePage.h"
 #include "app/ScanPage.h"
 #include "app/SchedulePage.h"
 #include "ui/Graphics.h"
@@ -95,6 +97,9 @@ class TMainForm : public TRoutinedForm {
   LongOperations operations;
   ScanPage scan;
   FindingsIgnoreMenu findingsMenu;  // "Ignore this key" on the findings list
+  // Closing the window stops their runs and waits for their workers.
+  BackupPage backup;
+  RestorePage restore;
   OptimizePage optimize;
   SchedulePage schedule;
   AboutPage about;

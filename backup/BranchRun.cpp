@@ -21,13 +21,27 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return text;
 }
 
+void RunRow(int item, RunProgress& progress, RunRecord& record,
+            const std::function<EditorOutcome()>& call) {
+  const auto finish = [&](EditorOutcome outcome) {
+    record.outcomes[static_cast<std::size_t>(item)] = outcome;
+    progress.SetStatus(item, StatusOf(outcome));
+  };
+  try {
+    finish(call());
+  } catch (...) {
+    finish(EditorOutcome::Failed);
+    throw;
+  }
+}
+
 const char* StatusOf(EditorOutcome outcome) {
   switch (outcome) {
-    case EditorOutcome::Done: return kBranchDone;
-    case EditorOutcome::Failed: return kBranchFailed;
-    case EditorOutcome::Stopped: return kBranchStopped;
+    case EditorOutcome::Done: return kRowDone;
+    case EditorOutcome::Failed: return kRowFailed;
+    case EditorOutcome::Stopped: return kRowStopped;
   }
-  return kBranchFailed;
+  return kRowFailed;
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // started, the progress they report from their worker thread, and the
 // record of how far they got.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +49,15 @@ RunShortfall ShortfallOf(const std::vector<RunItem>& items, const RunRecord& rec
 // "A, B, C".
 std::string JoinNames(const std::vector<std::string>& names);
 
-// Status texts of a branch row.
-inline constexpr const char* kBranchDone = "Done";
-inline constexpr const char* kBranchFailed = "Failed";
-inline constexpr const char* kBranchStopped = "Stopped";
+// Status texts.
+inline constexpr const char* kRowDone = "Done";
+inline constexpr const char* kRowFailed = "Failed";
+inline constexpr const char* kRowStopped = "Stopped";
 const char* StatusOf(EditorOutcome outcome);
+
+// Runs one row's registry editor call and shows and records its outcome. An
+// error ends the run, with the row shown and recorded as failed.
+void RunRow(int item, RunProgress& progress, RunRecord& record,
+            const std::function<EditorOutcome()>& call);
 
 }  // namespace qv

@@ -37,13 +37,12 @@ void RunBackup(const std::string& backupFolder, const std::vector<RunItem>& item
     const int item = static_cast<int>(i);
     progress.SelectItem(item);
     if (!items[i].checked) continue;
-    progress.SetStatus(item, kStatusRunning);
+    progress.SetStatus(item, kRowRunning);
     progress.Log(kBackingUpPrefix + items[i].name);
-    const EditorOutcome outcome =
-        ExportRegistryBranch(items[i].name, *folder + "\\" + items[i].name, editor,
-                             [&progress](const std::string& text) { progress.ShowCaption(text); });
-    record.outcomes[i] = outcome;
-    progress.SetStatus(item, StatusOf(outcome));
+    RunRow(item, progress, record, [&] {
+      return ExportRegistryBranch(items[i].name, *folder + "\\" + items[i].name, editor,
+                                  [&progress](const std::string& text) { progress.ShowCaption(text); });
+    });
   }
   record.completed = true;
 }

@@ -18,7 +18,7 @@ inline constexpr const char* kBackupFinishedText = "Backup Finished";
 inline constexpr const char* kStopBackupQuestion = "Would you like to stop backup ?";
 inline constexpr const char* kStartBackupCaption = "&Start Backup";
 inline constexpr const char* kStopBackupCaption = "&Stop Backup";
-inline constexpr const char* kStatusRunning = "Running";
+inline constexpr const char* kRowRunning = "Running";
 
 // The root keys the Backup page lists for a version record: five on the NT
 // platform (2), six with HKEY_DYN_DATA on the Windows 9x platform (1), none

@@ -30,11 +30,11 @@ void RunRestore(const RestoreInput& input, const std::atomic<bool>& stop, Waited
     progress.SelectItem(item);
     const RunItem& branch = input.items[i];
     if (!branch.checked) continue;
-    progress.SetStatus(item, kStatusPleaseWait);
-    const EditorOutcome outcome = ImportRegistryFile(
-        BranchFilePath(input.restoreFolder, input.restorePoint, branch.name), editor);
-    record.outcomes[i] = outcome;
-    progress.SetStatus(item, StatusOf(outcome));
+    progress.SetStatus(item, kRowPleaseWait);
+    RunRow(item, progress, record, [&] {
+      return ImportRegistryFile(BranchFilePath(input.restoreFolder, input.restorePoint, branch.name),
+                                editor);
+    });
   }
   record.completed = true;
 }

@@ -14,7 +14,7 @@ namespace qv {
 inline constexpr const char* kStartRestoreCaption = "&Start Restore";
 inline constexpr const char* kStopRestoreCaption = "&Stop Restore";
 inline constexpr const char* kDeleteRestoreCaption = "Delete";
-inline constexpr const char* kStatusPleaseWait = "Please wait...";
+inline constexpr const char* kRowPleaseWait = "Please wait...";
 inline constexpr const char* kRestoreSucceededText = "The restore has been completed successfully!";
 inline constexpr const char* kChooseRestorePointText = "Please choose a restore point";
 

@@ -28,15 +28,18 @@
 #include "platform/Platform.h"
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/uRegistry.h"
+#include "tools/bench/GeneratedTree.h"
 
 namespace {
 
 namespace reg = qv::reg;
+using qv::bench::kBenchPath;
+using qv::bench::PeakResidentBytes;
+using qv::bench::ResidentBytes;
+using qv::bench::TreeGenerator;
 using Clock = std::chrono::steady_clock;
 constexpr double kMB = 1024.0 * 1024.0;
-constexpr std::uint32_t kFanout = 100;
 constexpr const char* kBenchKey = "HKEY_CURRENT_USER\\Software\\QuorvaneBench";
-constexpr const char* kBenchPath = "Software\\QuorvaneBench";
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -50,135 +53,6 @@ double Best(const std::function<double()>& step) {
   for (int i = 1; i < repeat; ++i) best = std::min(best, step());
   return best;
 }
-
-// Resident memory after giving freed heap back to the system.
-std::size_t ResidentBytes() {
-  malloc_trim(0);
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0, resident = 0;
-  if (statm != nullptr) {
-    if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-std::size_t PeakResidentBytes() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  std::size_t peak = 0;
-  char line[256];
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
-    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::strtoull(line + 6, nullptr, 10) * 1024;
-  if (status != nullptr) std::fclose(status);
-  return peak;
-}
-
-std::vector<std::uint8_t> Utf16(const std::string& ascii, bool terminate = true) {
-  std::vector<std::uint8_t> bytes;
-  for (char c : ascii) {
-    bytes.push_back(static_cast<std::uint8_t>(c));
-    bytes.push_back(0);
-  }
-  if (terminate) bytes.insert(bytes.end(), {0, 0});
-  return bytes;
-}
-
-// ---------------------------------------------------------------------------
-// The generated tree: key k (1..keys) is a child of key (k-1)/kFanout, key 0
-// being the bench root; values spread evenly, in a mix like a real registry's.
-
-constexpr const char* kValueNames[] = {
-    "DisplayName", "InstallLocation", "Version", "Flags",       "UninstallString", "Publisher",
-    "EstimatedSize", "Language",      "Path",    "Data",        "Options",         "Settings",
-    "LastUsed",    "ProductId",       "Icon",    "ModifyPath"};
-
-struct GeneratedValue {
-  std::string name;
-  std::uint32_t type;
-  std::vector<std::uint8_t> data;
-};
-
-GeneratedValue MakeValue(std::uint64_t key, std::uint32_t index) {
-  const std::uint64_t n = key * 7 + index;
-  GeneratedValue value{std::string(kValueNames[n % 16]) + std::to_string(index), reg::kSz, {}};
-  const std::string k = std::to_string(key);
-  switch (n % 20) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
-      value.data = Utf16("C:\\Program Files\\Vendor" + std::to_string(key % 97) + "\\App" + k +
-                         "\\bin\\tool.exe");
-      break;
-    case 7:
-      if (index == 0) value.name.clear();  // the default value
-      value.data = Utf16("Application " + k);
-      break;
-    case 8: case 9: case 10: case 11: case 12:
-      value.type = reg::kDword;
-      value.data = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0};
-      break;
-    case 13: case 14:
-      value.type = reg::kBinary;
-      for (int i = 0; i < 16; ++i) value.data.push_back(static_cast<std::uint8_t>(n * 31 + i));
-      break;
-    case 15: case 16:
-      value.type = reg::kExpandSz;
-      value.data = Utf16("%ProgramFiles%\\Vendor" + std::to_string(key % 97) + "\\data");
-      break;
-    case 17: {
-      value.type = reg::kMultiSz;
-      value.data = Utf16("first " + k, false);
-      const auto second = Utf16("second");
-      value.data.insert(value.data.end(), {0, 0});
-      value.data.insert(value.data.end(), second.begin(), second.end());
-      value.data.insert(value.data.end(), {0, 0});
-      break;
-    }
-    default:
-      value.type = reg::kQword;
-      for (int i = 0; i < 8; ++i) value.data.push_back(static_cast<std::uint8_t>(n >> (4 * i)));
-      break;
-  }
-  return value;
-}
-
-std::string KeyName(std::uint64_t key) {
-  char name[16];
-  std::snprintf(name, sizeof name, "Key%07llu", static_cast<unsigned long long>(key));
-  return name;
-}
-
-class TreeGenerator {
- public:
-  TreeGenerator(qv::RegistryBackend& registry, std::uint64_t keys, std::uint64_t values)
-      : registry_(registry), keys_(keys), values_(values) {}
-
-  void Run() {
-    qv::ScopedKey root(registry_);
-    root.Create(qv::RootHandle(qv::RootKey::CurrentUser), kBenchPath, reg::kAllAccess);
-    Fill(root.Get(), 0);
-  }
-
- private:
-  void Fill(qv::KeyHandle handle, std::uint64_t key) {
-    if (key > 0) {
-      // Values spread evenly over the keys 1..keys_.
-      const std::uint64_t first = values_ * (key - 1) / keys_;
-      const std::uint64_t last = values_ * key / keys_;
-      for (std::uint64_t v = first; v < last; ++v) {
-        const GeneratedValue value = MakeValue(key, static_cast<std::uint32_t>(v - first));
-        registry_.SetValue(handle, value.name, value.type, value.data);
-      }
-    }
-    for (std::uint64_t child = key * kFanout + 1; child <= key * kFanout + kFanout; ++child) {
-      if (child > keys_) break;
-      qv::ScopedKey sub(registry_);
-      sub.Create(handle, KeyName(child), reg::kAllAccess);
-      Fill(sub.Get(), child);
-    }
-  }
-
-  qv::RegistryBackend& registry_;
-  std::uint64_t keys_, values_;
-};
 
 // ---------------------------------------------------------------------------
 // The plain I/O limits.

@@ -215,8 +215,10 @@ scenario_twins_agree() {
   expect "both list the same findings" diff "$work/twins-gui-rows.txt" "$work/twins-cli.txt"
 }
 
-# The maintenance scenarios (tweaks, autostart, scheduler) live beside.
+# The maintenance scenarios (tweaks, autostart, scheduler) live beside, and
+# so do the backup and restore scenarios.
 source "$here/e2e-maintenance.sh"
+source "$here/e2e-backup.sh"
 # The User Settings dialog's scenario lives beside too.
 source "$here/e2e-settings.sh"
 
@@ -232,6 +234,9 @@ SCENARIOS=(
   autostart_tray
   daily_schedule_scan
   user_settings
+  backup_restore
+  backup_stop
+  repair_restore
 )
 
 trap stop_prefixes EXIT

@@ -12,6 +12,8 @@
 #include "backup/BranchRun.h"
 #include "platform/registry/uRegistry.h"
 #include "platform/uUtils.h"
+#include "scan/Repair.h"
+#include "scan/UndoRecorder.h"
 #include "tests/support/MappedTree.h"
 
 namespace qv::test {
@@ -23,6 +25,17 @@ inline std::vector<RunItem> Items(const Lines& names, std::vector<bool> checks =
   for (std::size_t i = 0; i < names.size(); ++i)
     items.push_back({names[i], checks.empty() || checks[i]});
   return items;
+}
+
+// Deletes a key below HKEY_CURRENT_USER as a repair does: recorded in the
+// undo file Repair.reg of a new restore point of the backup folder the
+// settings name. False when the key could not be removed or recorded.
+inline bool RepairRemovesKey(RegistryBackend& registry, const std::string& path) {
+  UndoRecorder recorder(registry, PrepareUndoFile());
+  PlatformServices services = Platform::Services();
+  services.registry = &recorder;
+  ScopedPlatform repairing(services);
+  return RegistryAccessor(FullAccess).RemoveKey(path) && !recorder.Failed();
 }
 
 // What a run reports, in order, as the page would show it.

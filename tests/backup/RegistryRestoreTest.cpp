@@ -7,8 +7,6 @@
 
 #include "backup/RegistryBackup.h"
 #include "platform/regfile/RegFile.h"
-#include "scan/Repair.h"
-#include "scan/UndoRecorder.h"
 #include "settings/BackupFolders.h"
 #include "settings/SettingsKeys.h"
 #include "tests/backup/BackupFixture.h"
@@ -127,15 +125,7 @@ TEST_F(RestoreRunTest, TheRepairsUndoFolderRestoresWhatTheRepairDeleted) {
     accessor.WriteText("File", "C:\\Gone\\x.dll");
   }
   const std::string before = Dump("HKEY_CURRENT_USER\\Software\\Gone");
-  const std::string undoFile = PrepareUndoFile();
-  {
-    UndoRecorder recorder(f_.tree.Registry(), undoFile);
-    PlatformServices services = Platform::Services();
-    services.registry = &recorder;
-    ScopedPlatform repairing(services);
-    ASSERT_TRUE(RegistryAccessor(FullAccess).RemoveKey("\\Software\\Gone"));
-    ASSERT_FALSE(recorder.Failed());
-  }
+  ASSERT_TRUE(test::RepairRemovesKey(f_.tree.Registry(), "\\Software\\Gone"));
   ASSERT_EQ(Dump("HKEY_CURRENT_USER\\Software\\Demo").find("Gone"), std::string::npos);
 
   const Lines points = ListRestorePoints("C:\\B");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <algorithm>
 #include <sstream>
 
 namespace qv::cli {
@@ -127,12 +128,75 @@ TEST_F(CliTest, BadUsageAndBadFilesExitWithTwo) {
       {{"repair"}, "repair needs --export OUT.reg"},
       {{"scan", "--export", "x.reg"}, "unknown option \"--export\""},
       {{"scan", "--categories", "Startup Programs,Nonsense"}, "unknown category \"Nonsense\""},
+      {{"backup"}, "backup needs --backup-folder DIR"},
+      {{"backup", "--backup-folder", "/tmp", "--roots", "HKEY_USERS,HKEY_NOWHERE"},
+       "unknown root key \"HKEY_NOWHERE\""},
+      {{"restore", "--export", "x.reg"}, "restore needs --restore-point DIR"},
+      {{"restore", "--restore-point", "/tmp"}, "restore needs --export OUT.reg"},
+      {{"restore", "--restore-point", "/nonexistent/05-17-2011  14.03.09", "--export", "x.reg"},
+       "no such restore-point folder"},
+      {{"backup", "--backup-folder", "/tmp", "--branches", "x"}, "unknown option \"--branches\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cli(c.arguments), 2) << c.message;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str(), "");
   }
+}
+
+// The ASCII text of a version 5 file.
+std::string AsciiOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  return text;
+}
+
+TEST_F(CliTest, BackupWritesTheNamedRootsAndRestoreBringsABranchBack) {
+  ASSERT_EQ(Cli({"backup", "--registry", File("machine.reg"), "--backup-folder", File("backups"),
+                 "--roots", "HKEY_LOCAL_MACHINE,HKEY_CURRENT_USER"}),
+            0)
+      << err_.str();
+  std::string point = out_.str();
+  ASSERT_FALSE(point.empty());
+  point.pop_back();  // the line's end
+  EXPECT_EQ(fs::path(point).parent_path(), root_ / "backups");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(point)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg"}));
+  EXPECT_NE(err_.str().find("Backup Finished"), std::string::npos);
+
+  // A machine whose broken Run entry is gone gets it back from the backup.
+  const std::string repaired = Write("repaired.reg",
+                                     "Windows Registry Editor Version 5.00\r\n\r\n"
+                                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
+                                     "CurrentVersion\\Run]\r\n"
+                                     "\"Healthy\"=\"app.exe\"\r\n");
+  ASSERT_EQ(Cli({"restore", "--registry", repaired, "--restore-point", point, "--branches",
+                 "HKEY_LOCAL_MACHINE", "--export", File("restored.reg")}),
+            0)
+      << err_.str();
+  const std::string text = AsciiOf(File("restored.reg"));
+  EXPECT_NE(text.find("\"Broken\"=\"C:\\\\Gone\\\\gone.exe -min\""), std::string::npos) << text;
+  EXPECT_NE(err_.str().find("The restore has been completed successfully!"), std::string::npos);
+}
+
+TEST_F(CliTest, ABackupOrRestoreThatFailsExitsWithOne) {
+  EXPECT_EQ(Cli({"backup", "--registry", File("machine.reg"), "--backup-folder",
+                 File("missing/backups")}),
+            1);
+  EXPECT_NE(err_.str().find("cannot be created"), std::string::npos) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+
+  fs::create_directories(root_ / "points" / "05-17-2011  14.03.09");
+  std::ofstream(root_ / "points" / "05-17-2011  14.03.09" / "notes.txt") << "no registry export";
+  EXPECT_EQ(Cli({"restore", "--registry", File("machine.reg"), "--restore-point",
+                 File("points/05-17-2011  14.03.09"), "--export", File("out.reg")}),
+            1);
+  EXPECT_NE(err_.str().find("Failed: notes"), std::string::npos) << err_.str();
+  EXPECT_TRUE(fs::exists(root_ / "out.reg")) << "the registry is written all the same";
 }
 
 TEST_F(CliTest, UnreadableOrMalformedRegistryFileNamesFileAndLine) {

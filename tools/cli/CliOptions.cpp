@@ -13,7 +13,7 @@ std::pair<std::string, std::string> SplitAtEquals(const std::string& option, con
   return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
-std::vector<std::string> SplitCategories(const std::string& text) {
+std::vector<std::string> SplitNames(const std::string& text) {
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -48,6 +48,9 @@ VersionRecord ParseVersion(const std::string& text) {
 const char* UsageText() {
   return "usage: quorvane-cli scan   [options]\n"
          "       quorvane-cli repair [options] --export OUT.reg\n"
+         "       quorvane-cli backup [options] --backup-folder DIR [--roots R1,R2,...]\n"
+         "       quorvane-cli restore [options] --restore-point DIR [--branches B1,B2,...] "
+         "--export OUT.reg\n"
          "options:\n"
          "  --registry FILE.reg     load into the in-memory registry (repeatable, in order)\n"
          "  --drive L=DIR           map drive L: onto host folder DIR (repeatable)\n"
@@ -65,8 +68,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     options.command = Command::Scan;
   else if (arguments[0] == "repair")
     options.command = Command::Repair;
+  else if (arguments[0] == "backup")
+    options.command = Command::Backup;
+  else if (arguments[0] == "restore")
+    options.command = Command::Restore;
   else
     throw UsageError("unknown command \"" + arguments[0] + "\"");
+  const bool exports = options.command == Command::Repair || options.command == Command::Restore;
 
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
@@ -84,21 +92,33 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     } else if (option == "--env") {
       options.environment.push_back(SplitAtEquals(option, value()));
     } else if (option == "--categories") {
-      options.categories = SplitCategories(value());
+      options.categories = SplitNames(value());
     } else if (option == "--wow64") {
       options.wow64 = true;
     } else if (option == "--windows-version") {
       options.windowsVersion = ParseVersion(value());
     } else if (option == "--program-path") {
       options.programPath = value();
-    } else if (option == "--export" && options.command == Command::Repair) {
+    } else if (option == "--export" && exports) {
       options.exportFile = value();
+    } else if (option == "--backup-folder" && options.command == Command::Backup) {
+      options.backupFolder = value();
+    } else if (option == "--roots" && options.command == Command::Backup) {
+      options.roots = SplitNames(value());
+    } else if (option == "--restore-point" && options.command == Command::Restore) {
+      options.restorePoint = value();
+    } else if (option == "--branches" && options.command == Command::Restore) {
+      options.branches = SplitNames(value());
     } else {
       throw UsageError("unknown option \"" + option + "\"");
     }
   }
-  if (options.command == Command::Repair && options.exportFile.empty())
-    throw UsageError("repair needs --export OUT.reg");
+  if (exports && options.exportFile.empty())
+    throw UsageError(arguments[0] + " needs --export OUT.reg");
+  if (options.command == Command::Backup && options.backupFolder.empty())
+    throw UsageError("backup needs --backup-folder DIR");
+  if (options.command == Command::Restore && options.restorePoint.empty())
+    throw UsageError("restore needs --restore-point DIR");
   return options;
 }
 

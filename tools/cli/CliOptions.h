@@ -16,7 +16,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Scan, Repair };
+enum class Command { Scan, Repair, Backup, Restore };
 
 struct Options {
   Command command = Command::Scan;
@@ -27,7 +27,11 @@ struct Options {
   bool wow64 = false;
   std::optional<VersionRecord> windowsVersion;
   std::optional<std::string> programPath;
-  std::string exportFile;  // repair only
+  std::string exportFile;  // repair and restore
+  std::string backupFolder;                         // backup: a host folder
+  std::optional<std::vector<std::string>> roots;    // backup: the rows left checked
+  std::string restorePoint;                         // restore: a host folder
+  std::optional<std::vector<std::string>> branches;  // restore: the rows left checked
 };
 
 // Raises UsageError.

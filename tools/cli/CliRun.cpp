@@ -1,6 +1,7 @@
 #include "tools/cli/CliRun.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@
 namespace qv::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
@@ -44,15 +47,6 @@ void ConfigureEnvironment(MappedFileSystem& files, const Options& options) {
   for (const auto& [name, value] : options.environment) files.SetEnvironment(name, value);
 }
 
-// Only the named categories stay checked.
-void SelectCategories(ScanPage& scan, const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    if (scan.lvScanRegItems.FindCaption(name) == nullptr)
-      throw UsageError("unknown category \"" + name + "\"");
-  for (ListItem& row : scan.lvScanRegItems)
-    row.SetChecked(std::find(names.begin(), names.end(), row.Caption()) != names.end());
-}
-
 void PrintFindings(const ScanPage& scan, std::ostream& out) {
   for (ListItem& row : scan.lvScanResult) {
     out << row.Caption();
@@ -61,6 +55,78 @@ void PrintFindings(const ScanPage& scan, std::ostream& out) {
     out << '\n';
   }
   out.flush();
+}
+
+// The whole registry, every root, as a version 5 .reg file.
+int ExportWholeRegistry(RegistryBackend& registry, const std::string& file, std::ostream& err) {
+  if (ExportRegFile(registry, file,
+                    {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_USERS",
+                     "HKEY_CURRENT_CONFIG"}))
+    return kDone;
+  err << "quorvane-cli: cannot write \"" << file << "\"\n";
+  return kFailed;
+}
+
+// Only the named rows stay checked; a name that is no row is bad usage.
+void SelectRows(ListView& list, const std::vector<std::string>& names, const char* what) {
+  for (const std::string& name : names)
+    if (list.FindCaption(name) == nullptr)
+      throw UsageError("unknown " + std::string(what) + " \"" + name + "\"");
+  for (ListItem& row : list)
+    row.SetChecked(std::find(names.begin(), names.end(), row.Caption()) != names.end());
+}
+
+// A host folder as the program sees it: its parent becomes a drive of its
+// own (the last letter the options leave free), so "X:\name" names it.
+std::string MapHostFolder(MappedFileSystem& mapped, const Options& options,
+                          const std::string& hostFolder) {
+  fs::path full = fs::absolute(hostFolder).lexically_normal();
+  if (!full.has_filename()) full = full.parent_path();
+  if (!full.has_filename()) throw UsageError("\"" + hostFolder + "\" cannot be used as a folder");
+  for (char letter = 'Z'; letter >= 'D'; --letter) {
+    const auto taken = [letter](const auto& drive) { return drive.first == letter; };
+    if (std::any_of(options.drives.begin(), options.drives.end(), taken)) continue;
+    mapped.MapDrive(letter, full.parent_path());
+    return std::string(1, letter) + ":\\" + full.filename().string();
+  }
+  throw UsageError("no drive letter is left for \"" + hostFolder + "\"");
+}
+
+int RunBackup(const Options& options, MappedFileSystem& mapped, Application& app,
+              TMainForm& window, std::ostream& out) {
+  const std::string folder = MapHostFolder(mapped, options, options.backupFolder);
+  BackupPage& page = window.backup;
+  page.BackupFolderText = [folder] { return folder; };
+  if (options.roots) SelectRows(page.lvBackupItems, *options.roots, "root key");
+  app.RunGuarded([&window] { window.toolRegBackupClick(); });
+  app.RunGuarded([&page] { page.btnStartBackupClick(); });
+  app.ProcessMessagesUntil([&page] { return !page.bmdBackupRegistry.Running(); });
+  const std::string point = page.LastRestorePointFolder();
+  if (point.empty()) return kFailed;
+  out << mapped.HostPath(point).value_or(fs::path(point)).string() << "\n";
+  out.flush();
+  return page.LastRunSucceeded() ? kDone : kFailed;
+}
+
+int RunRestore(const Options& options, MappedFileSystem& mapped, Application& app,
+               TMainForm& window) {
+  fs::path point = fs::absolute(options.restorePoint).lexically_normal();
+  if (!point.has_filename()) point = point.parent_path();
+  if (!fs::is_directory(point))
+    throw RegFileError(options.restorePoint, "no such restore-point folder");
+  const std::string name = point.filename().string();
+  const std::string folder = MapHostFolder(mapped, options, point.parent_path().string());
+  RestorePage& page = window.restore;
+  page.BackupFolderText = [folder] { return folder; };
+  app.RunGuarded([&window] { window.toolRegRestoreClick(); });
+  const int index = page.lbRestorePoint.IndexOf(name);
+  if (index < 0) throw RegFileError(options.restorePoint, "no such restore-point folder");
+  page.lbRestorePoint.SetItemIndex(index);
+  page.lbRestorePointClick();
+  if (options.branches) SelectRows(page.lvRestoreItems, *options.branches, "branch");
+  app.RunGuarded([&page] { page.btnRestoreStartClick(); });
+  app.ProcessMessagesUntil([&page] { return !page.bmdRestore.Running(); });
+  return page.LastRunSucceeded() ? kDone : kFailed;
 }
 
 int Run(const Options& options, std::ostream& out, std::ostream& err) {
@@ -80,7 +146,10 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   services.shell = &shell;
   services.locale = &locale;
   services.showPlainMessage = Application::PlainMessageDisplay();
+  services.processMessages = [&app] { app.ProcessMessages(); };
   ScopedPlatform platform(services);
+  // The registry editor works on this snapshot: a backup or restore run here
+  // never reaches the live registry of the machine the driver runs on.
   programs.Register(WindowsDirectory() + "regedit.exe", RegistryEditorProgram(registry, files));
 
   for (const std::string& file : options.registryFiles) ImportRegFile(registry, file);
@@ -89,21 +158,26 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   InitializeProgram();
   app.RunGuarded(PrepareSettings);
   std::unique_ptr<TMainForm> window = CreateMainWindow(app, "");
+  switch (options.command) {
+    case Command::Backup:
+      return RunBackup(options, mapped, app, *window, out);
+    case Command::Restore: {
+      const int restored = RunRestore(options, mapped, app, *window);
+      const int exported = ExportWholeRegistry(registry, options.exportFile, err);
+      return restored == kDone ? exported : kFailed;
+    }
+    case Command::Scan:
+    case Command::Repair:
+      break;
+  }
   ScanPage& scan = window->scan;
-  if (options.categories) SelectCategories(scan, *options.categories);
+  if (options.categories) SelectRows(scan.lvScanRegItems, *options.categories, "category");
   scan.btnStartScanClick();
   PrintFindings(scan, out);
-  if (options.command == Command::Repair) {
-    for (ListItem& row : scan.lvScanResult) row.SetChecked(true);
-    if (scan.lvScanResult.Count() > 0) scan.btnRepairClick();
-    if (!ExportRegFile(registry, options.exportFile,
-                       {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_USERS",
-                        "HKEY_CURRENT_CONFIG"})) {
-      err << "quorvane-cli: cannot write \"" << options.exportFile << "\"\n";
-      return kFailed;
-    }
-  }
-  return kDone;
+  if (options.command != Command::Repair) return kDone;
+  for (ListItem& row : scan.lvScanResult) row.SetChecked(true);
+  if (scan.lvScanResult.Count() > 0) scan.btnRepairClick();
+  return ExportWholeRegistry(registry, options.exportFile, err);
 }
 
 }  // namespace

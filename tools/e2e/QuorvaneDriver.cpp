@@ -393,6 +393,50 @@ bool ListRows(const Arguments& arguments) {
   return true;
 }
 
+// Sets or clears a row's check mark as a click on its box would.
+bool SetRowCheck(HWND list, std::size_t row, bool checked) {
+  RemoteBuffer remote(list, sizeof(LVITEMW));
+  LVITEMW item{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+  return remote.Valid() && remote.Write(0, &item, sizeof item) &&
+         SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.At(0)));
+}
+
+// The rows whose first cell is one of the comma-separated names get a check
+// mark, the others lose theirs, as the user's clicks on the boxes would.
+bool CheckRows(const Arguments& arguments) {
+  if (g_main == nullptr) return false;
+  // The page may still be switching: wait for the list and its rows.
+  HWND list = WaitFor([&]() -> HWND {
+    HWND shown = ListViewWithColumn(arguments[0]);
+    return shown != nullptr && SendMessageW(shown, LVM_GETITEMCOUNT, 0, 0) > 0 ? shown : nullptr;
+  });
+  std::vector<std::string> rows;
+  if (list == nullptr || !ReadRows(list, rows)) return false;
+  const std::string names = "," + arguments[1] + ",";
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::string name = rows[row].substr(0, rows[row].find('\t'));
+    if (!SetRowCheck(list, row, names.find("," + name + ",") != std::string::npos)) return false;
+  }
+  return true;
+}
+
+// Waits until the row whose first cell is NAME shows TEXT in some cell.
+bool WaitCell(const Arguments& arguments) {
+  if (g_main == nullptr) return false;
+  const std::string wanted = arguments[1] + "\t";
+  return WaitFor([&]() -> HWND {
+           HWND list = ListViewWithColumn(arguments[0]);
+           std::vector<std::string> rows;
+           if (list == nullptr || !ReadRows(list, rows)) return nullptr;
+           for (const std::string& row : rows)
+             if (row.starts_with(wanted) && (row + "\t").find("\t" + arguments[2] + "\t") != std::string::npos)
+               return list;
+           return nullptr;
+         }) != nullptr;
+}
+
 bool Screenshot(const Arguments& arguments) {
   if (g_main == nullptr) return false;
   const Capture capture = CaptureOf(g_main);
@@ -500,13 +544,7 @@ int RowWithText(HWND list, const std::string& text) {
 bool SetCheck(const Arguments& arguments) {
   HWND list = g_main == nullptr ? nullptr : ListViewWithColumn(arguments[0]);
   const int row = list == nullptr ? -1 : RowWithText(list, arguments[1]);
-  RemoteBuffer remote(g_main, sizeof(LVITEMW));
-  if (row < 0 || !remote.Valid()) return false;
-  LVITEMW item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(arguments[2] == "on" ? 2 : 1);
-  return remote.Write(0, &item, sizeof item) &&
-         SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.At(0)));
+  return row >= 0 && SetRowCheck(list, static_cast<std::size_t>(row), arguments[2] == "on");
 }
 
 bool ListChecked(const Arguments& arguments) {
@@ -560,6 +598,9 @@ const Step kSteps[] = {
      "TEXT-PART BUTTON: answer every message box with OK until one that contains TEXT-PART, which gets BUTTON"},
     {"count-rows", 1, CountRows, "COLUMN: print the row count of the shown list view with that column"},
     {"list-rows", 1, ListRows, "COLUMN: print every row of the shown list view with that column, cells joined by tabs"},
+    {"check-rows", 2, CheckRows,
+     "COLUMN NAMES: check the rows of that list view whose first cell is one of NAMES (a,b,...), uncheck the rest"},
+    {"wait-cell", 3, WaitCell, "COLUMN NAME TEXT: wait until the row NAME of that list view shows TEXT in a cell"},
     {"screenshot", 1, Screenshot, "FILE.bmp: save the main window as the screen shows it"},
     {"make-shortcut", 2, MakeShortcut, "LINK TARGET: save a shell link at LINK that points at TARGET"},
     {"list-windows", 0, ListWindows, "print the visible top-level windows (class, title)"},
