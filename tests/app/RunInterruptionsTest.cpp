@@ -355,15 +355,18 @@ TEST_P(RunInterruptions, EndWithTheRightStatusesMessageAndFiles) {
   }
   const Lines messages = b.Messages();
   EXPECT_EQ(messages.empty() ? "" : messages.back(), c.closing);
-  if (c.page == Page::Backup) EXPECT_EQ(b.FileNames(kPoint), c.files);
-  if (c.page == Page::Restore) EXPECT_EQ(b.Imports(), c.imports);
+  if (c.page == Page::Backup) {
+    EXPECT_EQ(b.FileNames(kPoint), c.files);
+  } else {
+    EXPECT_EQ(b.Imports(), c.imports);
+  }
   EXPECT_TRUE(b.tree.Programs().ListProcesses().empty()) << "no registry editor left running";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunInterruptions, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         [](const ::testing::TestParamInfo<Case>& param) {
                            std::string name;
-                           for (const char* c = info.param.name; *c != '\0'; ++c)
+                           for (const char* c = param.param.name; *c != '\0'; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });

@@ -127,7 +127,9 @@ TEST(RegistryEditorImport, HandsOnlyRegistryExportsToTheEditor) {
     EXPECT_EQ(ImportRegistryFile(file, editor), c.outcome) << c.what;
     const auto history = f.tree.Programs().History();
     EXPECT_EQ(!history.empty(), c.started) << c.what;
-    if (c.started) EXPECT_EQ(history.back().commandLine, ImportParameters(file)) << c.what;
+    if (c.started) {
+      EXPECT_EQ(history.back().commandLine, ImportParameters(file)) << c.what;
+    }
   }
 }
 
