@@ -56,7 +56,7 @@ BackupPage::BackupPage(Form& form, Control& page, LongOperations& operations)
   LayOut();
 }
 
-BackupPage::~BackupPage() { stopRequested_ = true; }
+BackupPage::~BackupPage() { StopForClose(); }
 
 void BackupPage::LayOut() {
   grbBackupItems.SetBounds(4, 0, 455, 150);

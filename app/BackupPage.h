@@ -49,6 +49,8 @@ class BackupPage {
   void btnStartBackupClick();
   void btnStopBackupClick();
 
+  // The window closes: the run stops before its next root key.
+  void StopForClose() { stopRequested_ = true; }
   bool StopRequested() const { return stopRequested_; }
   bool BackupRunning() const { return backupRunning_; }
   // The last run's restore-point folder ("" when none was made) and whether

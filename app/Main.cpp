@@ -89,6 +89,12 @@ TMainForm::TMainForm(std::string firstParameter)
   MainPage.SetTabsVisible(false);
   // The tray icon keeps the window hidden until FormCreate decides to show it;
   // minimising hides the window and a click on the icon brings it back.
+  // Closing ends the program: the runs stop before their next row, and the
+  // pages wait for their workers when they go.
+  OnClose = [this] {
+    backup.StopForClose();
+    restore.StopForClose();
+  };
   trayIcon.SetIcon(TrayPicture());
   trayIcon.SetMinimizeToTray(true);
   trayIcon.SetStartInTray(true);

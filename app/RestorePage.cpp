@@ -50,7 +50,7 @@ RestorePage::RestorePage(Form& form, Control& page, LongOperations& operations)
   LayOut();
 }
 
-RestorePage::~RestorePage() { stopRequested_ = true; }
+RestorePage::~RestorePage() { StopForClose(); }
 
 void RestorePage::LayOut() {
   grbRestorePoint.SetBounds(4, 0, 170, 292);
@@ -127,7 +127,8 @@ void RestorePage::RestoreStart() {
   } catch (const std::exception&) {
     // The restore goes on whatever became of the system restore point.
   }
-  // The window was closed while the request was awaited: nothing is imported.
+  // The program ends (the window was closed while the request was awaited,
+  // which already asked the run to stop): nothing is imported.
   if (Application::Current().Terminated()) stopRequested_ = true;
 }
 

@@ -55,6 +55,9 @@ class RestorePage {
   void btnRestoreStopClick();
   void btnDeleteRestoreClick();
 
+  // The window closes: the run stops before its next branch, also when the
+  // window closed while the system restore point was awaited.
+  void StopForClose() { stopRequested_ = true; }
   bool StopRequested() const { return stopRequested_; }
   bool RestoreRunning() const { return restoreRunning_; }
   // Whether the last run imported every checked branch; meaningful once it
