@@ -1,5 +1,6 @@
 #include "checks/rProgramShortcuts.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "checks/uShortcut.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr std::int32_t kFolderSearched = 1;
 
 constexpr const char* kInvalidPath = "Invalid path";
+// Why a shortcut was not repaired, in the repair's closing message.
+constexpr const char* kNotRecycledText = "The shortcut cannot be moved to the Recycle Bin";
 
 // Blanks and control characters off both ends.
 std::string TrimBlanksAndControls(const std::string& text) {
@@ -91,8 +94,11 @@ void TRoutineProgramShortcuts::Fix(ListItem& findingRow, const std::string& /*lo
   // is not the finding.
   if (!Platform::Files().FileExists(shortcut)) return;
   // To the Recycle Bin: a shortcut to an unplugged drive or a moved program
-  // is the user's own file, which a wrong repair must not destroy.
-  Platform::ShellServices().DeleteWithUndo(shortcut);
+  // is the user's own file, which a wrong repair must not destroy. Where it
+  // cannot go there, the shell would delete it for good: it stays.
+  Shell& shell = Platform::ShellServices();
+  if (!shell.HasRecycleBin(shortcut) || !shell.DeleteWithUndo(shortcut))
+    throw std::runtime_error(kNotRecycledText);
 }
 
 }  // namespace qv

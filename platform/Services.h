@@ -158,8 +158,13 @@ class Shell {
   // The local path a shell link points at; "" when it has none or cannot be read.
   virtual std::string ShortcutTarget(std::string_view linkPath) = 0;
   // Moves a file or a folder tree to the Recycle Bin (FOF_ALLOWUNDO), asking
-  // nothing and showing no progress; false when the shell reports a failure.
+  // nothing and showing no progress and no error; false when the shell
+  // reports a failure. Where the volume has no Recycle Bin, the item is
+  // deleted for good.
   virtual bool DeleteWithUndo(std::string_view path) = 0;
+  // Whether the volume holding path keeps what DeleteWithUndo deletes in a
+  // Recycle Bin (a network share, for one, does not).
+  virtual bool HasRecycleBin(std::string_view path) = 0;
   // Opens the folder in an Explorer window; the result is not reported.
   virtual void Explore(void* ownerWindow, std::string_view folder) = 0;
   // Opens a web address with the user's browser; the result is not reported.

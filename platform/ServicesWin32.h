@@ -42,6 +42,7 @@ class Win32Shell : public Shell {
   std::string FileTypeName(std::string_view path) override;
   std::string ShortcutTarget(std::string_view linkPath) override;
   bool DeleteWithUndo(std::string_view path) override;
+  bool HasRecycleBin(std::string_view path) override;
   void Explore(void* ownerWindow, std::string_view folder) override;
   void OpenAddress(std::string_view address) override;
   std::string ChooseFolder(void* ownerWindow, std::string_view caption) override;

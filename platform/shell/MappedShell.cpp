@@ -50,7 +50,7 @@ bool MappedShell::DeleteWithUndo(std::string_view path) {
   std::error_code error;
 
   const std::string bin = full.substr(0, 2) + "\\$Recycle.Bin";
-  if (IsInside(full, bin)) {
+  if (IsInside(full, bin) || !HasRecycleBin(full)) {
     fs::remove_all(*source, error);
     return !error;
   }
@@ -64,6 +64,19 @@ bool MappedShell::DeleteWithUndo(std::string_view path) {
   if (!destination) return false;
   fs::rename(*source, *destination, error);
   return !error;
+}
+
+bool MappedShell::HasRecycleBin(std::string_view path) {
+  const std::string full = files_.FullPath(path);
+  if (full.size() < 2 || full[1] != ':' || !files_.DirectoryExists(full.substr(0, 2) + "\\"))
+    return false;
+  std::lock_guard lock(mutex_);
+  return drivesWithoutBin_.find(AsciiUpper(full.substr(0, 1))) == std::string::npos;
+}
+
+void MappedShell::SetWithoutRecycleBin(char drive) {
+  std::lock_guard lock(mutex_);
+  drivesWithoutBin_ += AsciiUpper(std::string(1, drive));
 }
 
 void MappedShell::Explore(void*, std::string_view folder) {

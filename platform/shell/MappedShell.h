@@ -26,12 +26,17 @@ class MappedShell : public Shell {
   std::string ShortcutTarget(std::string_view linkPath) override;
   // Moves the file or folder into <drive>:\$Recycle.Bin (made when missing),
   // renaming it "name (2)", "name (3)", ... when the bin already holds one of
-  // that name. What is already in the bin is deleted for good.
+  // that name. What is already in the bin, or on a drive without one, is
+  // deleted for good.
   bool DeleteWithUndo(std::string_view path) override;
+  // Every mapped drive has one unless set otherwise.
+  bool HasRecycleBin(std::string_view path) override;
   void Explore(void* ownerWindow, std::string_view folder) override;
   void OpenAddress(std::string_view address) override;
   std::string ChooseFolder(void* ownerWindow, std::string_view caption) override;
 
+  // The drive keeps no Recycle Bin, as a network share.
+  void SetWithoutRecycleBin(char drive);
   // What the folder chooser answers ("" = the user cancels; the default).
   void SetChosenFolder(std::string_view folder);
   std::vector<std::string> ExploredFolders() const;
@@ -42,6 +47,7 @@ class MappedShell : public Shell {
   MappedFileSystem& files_;
   mutable std::mutex mutex_;
   std::string chosenFolder_;
+  std::string drivesWithoutBin_;  // upper-case letters
   std::vector<std::string> explored_;
   std::vector<std::string> addresses_;
   std::vector<std::string> captions_;

@@ -78,8 +78,18 @@ bool Win32Shell::DeleteWithUndo(std::string_view path) {
   SHFILEOPSTRUCTW operation{};
   operation.wFunc = FO_DELETE;
   operation.pFrom = sources.c_str();
-  operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
-  return SHFileOperationW(&operation) == 0;
+  operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+  return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+
+bool Win32Shell::HasRecycleBin(std::string_view path) {
+  if (path.empty() || !IsApiText(path)) return false;
+  // The volume's root: the query takes at most MAX_PATH characters.
+  wchar_t root[MAX_PATH] = {};
+  if (!GetVolumePathNameW(Wide(path).c_str(), root, MAX_PATH)) return false;
+  SHQUERYRBINFO bin{};
+  bin.cbSize = sizeof bin;
+  return SUCCEEDED(SHQueryRecycleBinW(root, &bin));
 }
 
 void Win32Shell::Explore(void* ownerWindow, std::string_view folder) {

@@ -98,6 +98,9 @@ drive() {
 # driver_rows NAME: the rows that the list-rows steps of `drive NAME` printed.
 driver_rows() { tr -d '\r' <"$work/$1.txt" | sed -n 's/^row: //p'; }
 
+# recycle_bin: Wine's Recycle Bin, the Trash of the prefix's home.
+recycle_bin() { printf '%s/Trash' "${XDG_DATA_HOME:-$HOME/.local/share}"; }
+
 # save_screenshots: the driver's pictures as PNG files.
 save_screenshots() {
   local bmp
@@ -117,6 +120,7 @@ scenario_scan_repair_undo() {
   desktop="$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Desktop)"
   wine_run "$driver" make-shortcut "$desktop\\Quorvane Old Tool.lnk" 'C:\Demo\Gone\oldtool.exe' >/dev/null ||
     echo "  (no shortcut made: $desktop)"
+  rm -rf "$(recycle_bin)"  # what an earlier run's repair put there
 
   start_quorvane
   drive scan wait-window Quorvane click '&Start Scan' \
@@ -148,6 +152,7 @@ scenario_scan_repair_undo() {
     local desktop_host
     desktop_host="$(wine_run winepath -u "$desktop" 2>/dev/null | tr -d '\r')"
     expect "broken shortcut removed" test ! -e "$desktop_host/Quorvane Old Tool.lnk"
+    expect "broken shortcut in the Recycle Bin" test -e "$(recycle_bin)/files/Quorvane Old Tool.lnk"
   fi
 
   rows="$(tr -d '\r' <"$work/scan.txt" | sed -n 's/^rows: //p')"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,25 @@ TEST_F(ProgramShortcuts, RepairMovesTheShortcutToTheRecycleBin) {
   bench.Tree().AddFile("C:\\Links\\Also gone.lnk\\inside.txt", "keep");
   bench.Fix(0);
   EXPECT_EQ(bench.Tree().ReadFile("C:\\Links\\Also gone.lnk\\inside.txt"), "keep");
+}
+
+// Where the shortcut cannot go to the Recycle Bin the shell would delete it
+// for good: the repair leaves it and says why.
+TEST_F(ProgramShortcuts, RepairKeepsAShortcutThatCannotGoToTheRecycleBin) {
+  bench.Tree().AddDrive('N');
+  bench.Tree().Shell().SetWithoutRecycleBin('N');
+  AddLink("N:\\Links\\Gone.lnk", "C:\\Apps\\gone.exe");
+  bench.LoadReg(ShortcutSettings("\"N:\\\\Links\"=dword:00000001\n"));
+  bench.Scan(routine);
+  ASSERT_EQ(bench.FindingColumns(), Rows{Broken("N:\\Links\\Gone.lnk", "C:\\Apps\\gone.exe")});
+
+  try {
+    bench.Fix(0);
+    ADD_FAILURE() << "the repair reported success";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "The shortcut cannot be moved to the Recycle Bin");
+  }
+  EXPECT_TRUE(bench.Tree().Exists("N:\\Links\\Gone.lnk"));
 }
 
 // Thousands of files in one folder and a deep chain of folders: every file

@@ -55,6 +55,25 @@ TEST(MappedShell, DeleteWithUndoMovesIntoTheDrivesRecycleBin) {
   EXPECT_FALSE(shell.DeleteWithUndo("\\\\server\\share\\x"));
 }
 
+// As the shell does on a network share: no bin to move into, so the item
+// goes for good.
+TEST(MappedShell, ADriveWithoutRecycleBinDeletesForGood) {
+  MappedTree tree;
+  tree.AddDrive('N');
+  tree.Shell().SetWithoutRecycleBin('n');
+  tree.AddFile("N:\\Links\\a.lnk", "link");
+  tree.AddFile("C:\\Links\\b.lnk", "link");
+
+  EXPECT_FALSE(tree.Shell().HasRecycleBin("N:\\Links\\a.lnk"));
+  EXPECT_TRUE(tree.Shell().HasRecycleBin("c:\\links\\b.lnk"));
+  EXPECT_FALSE(tree.Shell().HasRecycleBin("Q:\\x")) << "no such drive";
+  EXPECT_FALSE(tree.Shell().HasRecycleBin("\\\\server\\share\\x"));
+
+  EXPECT_TRUE(tree.Shell().DeleteWithUndo("N:\\Links\\a.lnk"));
+  EXPECT_FALSE(tree.Exists("N:\\Links\\a.lnk"));
+  EXPECT_FALSE(tree.Exists("N:\\$Recycle.Bin"));
+}
+
 TEST(MappedShell, InteractiveServicesAreRecordedAndAnswered) {
   MappedTree tree;
   MappedShell& shell = tree.Shell();
