@@ -116,8 +116,9 @@ TEST(AppEventsStop, ApplicationsWithoutEventsTestTheStopFlagUnreadableOnesDoNot)
     test::CheckFixture bench;
     bench.LoadReg(MissingSounds("1-First", {"E"}) + "[HKEY_CURRENT_USER\\AppEvents\\Schemes\\Apps\\" +
                   c.between + "]\n\n" + MissingSounds("B-Last", {"E"}));
-    if (c.refused) ASSERT_TRUE(bench.Registry().SetRefusal(HKCU, kApps + "\\" + c.between,
-                                                           KeyRefusal::Unreadable()));
+    if (c.refused) {
+      ASSERT_TRUE(bench.Registry().SetRefusal(HKCU, kApps + "\\" + c.between, KeyRefusal::Unreadable()));
+    }
     bench.StopAtPump(3);
     TRoutineAppEvents routine;
     bench.Scan(routine);

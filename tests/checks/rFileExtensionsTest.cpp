@@ -301,8 +301,9 @@ TEST(FileExtensionsUnreadable, AKeyThatCannotBeReadIsNeverTheReasonForADeletion)
     test::CheckFixture bench;
     bench.LoadReg("[HKEY_CURRENT_USER" + kExts + "\\.x" + c.reg +
                   "[HKEY_CLASSES_ROOT\\Present.Class]\n@=\"Present\"\n");
-    if (c.unreadable != nullptr)
+    if (c.unreadable != nullptr) {
       ASSERT_TRUE(bench.Registry().SetRefusal(HKCU, kExts + "\\.x" + c.unreadable, KeyRefusal::Unreadable()));
+    }
     TRoutineFileExtensions routine;
     bench.Scan(routine);
     Rows fileExts;
