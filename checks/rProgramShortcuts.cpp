@@ -21,6 +21,8 @@ constexpr std::int32_t kFolderSearched = 1;
 constexpr const char* kInvalidPath = "Invalid path";
 // Why a shortcut was not repaired, in the repair's closing message.
 constexpr const char* kNotRecycledText = "The shortcut cannot be moved to the Recycle Bin";
+constexpr const char* kChangedText =
+    "The shortcut has changed since the scan or is reached through a link";
 
 // Blanks and control characters off both ends.
 std::string TrimBlanksAndControls(const std::string& text) {
@@ -45,6 +47,7 @@ std::string TRoutineProgramShortcuts::Description() const {
 
 void TRoutineProgramShortcuts::Scan(ListItem& scanRow) {
   ErrorCount = 0;
+  judged_.clear();
   if (StopBeforeStartKey(scanRow)) return;
   RegistryAccessor settings(ReadAccess);
   settings.SetRoot(RootKey::CurrentUser);
@@ -57,7 +60,10 @@ void TRoutineProgramShortcuts::Scan(ListItem& scanRow) {
     const bool searched = settings.ReadNumber(folder) == kFolderSearched;
     // An empty name names no folder: taken as a path it would send the
     // search over the whole current drive.
-    if (searched && !folder.empty()) ScanShortcutFolder(scanRow, folder);
+    if (searched && !folder.empty()) {
+      searchedFolder_ = folder;
+      ScanShortcutFolder(scanRow, folder);
+    }
   }
 }
 
@@ -81,8 +87,13 @@ bool TRoutineProgramShortcuts::CheckShortcutFile(ListItem& scanRow, const std::s
   ShowScanning(scanRow, path);
   if (!IsShortcutFile(path)) return false;
   const std::string target = TrimBlanksAndControls(GetShortcutTarget(path));
-  if (!target.empty() && !IsUrl(target) && !PathExists(target, false))
+  if (!target.empty() && !IsUrl(target) && !PathExists(target, false)) {
+    // One reached through a link is reported, but has no identity: its
+    // repair is refused.
+    const auto identity = Platform::ShellServices().UnlinkedFileIdentity(searchedFolder_, path);
+    if (identity) judged_[path] = JudgedShortcut{searchedFolder_, *identity};
     Report(scanRow, path, target, kInvalidPath, kPriorityMedium);
+  }
   return true;
 }
 
@@ -93,12 +104,19 @@ void TRoutineProgramShortcuts::Fix(ListItem& findingRow, const std::string& /*lo
   // Only the file the scan found: a folder that has taken its name since
   // is not the finding.
   if (!Platform::Files().FileExists(shortcut)) return;
+  const auto judged = judged_.find(shortcut);
+  if (judged == judged_.end()) throw std::runtime_error(kChangedText);
   // To the Recycle Bin: a shortcut to an unplugged drive or a moved program
   // is the user's own file, which a wrong repair must not destroy. Where it
   // cannot go there, the shell would delete it for good: it stays.
   Shell& shell = Platform::ShellServices();
-  if (!shell.HasRecycleBin(shortcut) || !shell.DeleteWithUndo(shortcut))
-    throw std::runtime_error(kNotRecycledText);
+  if (!shell.HasRecycleBin(shortcut)) throw std::runtime_error(kNotRecycledText);
+  switch (shell.DeleteUnlinkedFileWithUndo(judged->second.folder, shortcut,
+                                           judged->second.identity)) {
+    case GuardedDeletion::Moved: return;
+    case GuardedDeletion::Changed: throw std::runtime_error(kChangedText);
+    case GuardedDeletion::Failed: throw std::runtime_error(kNotRecycledText);
+  }
 }
 
 }  // namespace qv

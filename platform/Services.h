@@ -150,6 +150,26 @@ class ProcessLauncher {
   virtual bool Terminate(std::uint32_t processId) = 0;
 };
 
+// What tells one file from another: its volume and file number where the
+// platform has them (0 where not), its size and its last write time, so a
+// file replaced or rewritten since it was judged no longer matches.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t fileIndex = 0;
+  std::uint64_t size = 0;
+  std::int64_t lastWrite = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What became of a guarded deletion with undo.
+enum class GuardedDeletion {
+  Moved,
+  // Not the regular file judged, or reached through a link: left alone.
+  Changed,
+  // The shell failed to move it.
+  Failed,
+};
+
 // Shell services: type names, shortcut targets, deletion with undo, Explorer.
 class Shell {
  public:
@@ -165,6 +185,20 @@ class Shell {
   // Whether the volume holding path keeps what DeleteWithUndo deletes in a
   // Recycle Bin (a network share, for one, does not).
   virtual bool HasRecycleBin(std::string_view path) = 0;
+  // A folder that a standard user can write (a shortcut folder) must not
+  // steer an elevated deletion elsewhere. path lies below folder (path is
+  // folder, a backslash and the rest); the folder itself is taken as given.
+  // The identity of the file at path, read without following links; nothing
+  // when it is not a regular file, or when it or any folder between folder
+  // and it is a junction or symbolic link (a reparse point).
+  virtual std::optional<FileIdentity> UnlinkedFileIdentity(std::string_view folder,
+                                                           std::string_view path) = 0;
+  // DeleteWithUndo of that file, only while UnlinkedFileIdentity would still
+  // give judged; the folders between are held so none is swapped for a link
+  // while it moves.
+  virtual GuardedDeletion DeleteUnlinkedFileWithUndo(std::string_view folder,
+                                                     std::string_view path,
+                                                     const FileIdentity& judged) = 0;
   // Opens the folder in an Explorer window; the result is not reported.
   virtual void Explore(void* ownerWindow, std::string_view folder) = 0;
   // Opens a web address with the user's browser; the result is not reported.

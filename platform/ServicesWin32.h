@@ -43,6 +43,10 @@ class Win32Shell : public Shell {
   std::string ShortcutTarget(std::string_view linkPath) override;
   bool DeleteWithUndo(std::string_view path) override;
   bool HasRecycleBin(std::string_view path) override;
+  std::optional<FileIdentity> UnlinkedFileIdentity(std::string_view folder,
+                                                   std::string_view path) override;
+  GuardedDeletion DeleteUnlinkedFileWithUndo(std::string_view folder, std::string_view path,
+                                             const FileIdentity& judged) override;
   void Explore(void* ownerWindow, std::string_view folder) override;
   void OpenAddress(std::string_view address) override;
   std::string ChooseFolder(void* ownerWindow, std::string_view caption) override;

@@ -22,7 +22,61 @@ bool IsInside(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || path[folder.size()] == '\\';
 }
 
+// Whether path lies below folder, names compared as Windows compares them.
+bool IsBelow(std::string_view path, std::string_view folder) {
+  if (folder.empty() || path.size() <= folder.size()) return false;
+  return folder.back() == '\\' ? SameRegistryName(path.substr(0, folder.size()), folder)
+                                : IsInside(path, folder);
+}
+
+// The host entries below hostFolder down to hostPath, each as named (a link
+// is not resolved); empty when hostPath does not lie below hostFolder.
+std::vector<fs::path> EntriesBelow(const fs::path& hostFolder, const fs::path& hostPath) {
+  const fs::path relative = hostPath.lexically_relative(hostFolder);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  std::vector<fs::path> entries;
+  fs::path current = hostFolder;
+  for (const fs::path& name : relative) {
+    current /= name;
+    entries.push_back(current);
+  }
+  return entries;
+}
+
 }  // namespace
+
+std::optional<FileIdentity> MappedShell::UnlinkedFileIdentity(std::string_view folder,
+                                                              std::string_view path) {
+  const std::string fullFolder = files_.FullPath(folder);
+  const std::string fullPath = files_.FullPath(path);
+  if (!IsBelow(fullPath, fullFolder)) return std::nullopt;
+  const auto hostFolder = files_.HostPath(fullFolder);
+  const auto hostPath = files_.HostPath(fullPath);
+  if (!hostFolder || !hostPath) return std::nullopt;
+  const std::vector<fs::path> entries = EntriesBelow(*hostFolder, *hostPath);
+  if (entries.empty()) return std::nullopt;
+  std::error_code error;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const fs::file_status status = fs::symlink_status(entries[i], error);
+    const bool last = i + 1 == entries.size();
+    if (error || fs::is_symlink(status)) return std::nullopt;
+    if (last ? !fs::is_regular_file(status) : !fs::is_directory(status)) return std::nullopt;
+  }
+  FileIdentity identity;
+  identity.size = fs::file_size(entries.back(), error);
+  if (error) return std::nullopt;
+  identity.lastWrite = fs::last_write_time(entries.back(), error).time_since_epoch().count();
+  if (error) return std::nullopt;
+  return identity;
+}
+
+GuardedDeletion MappedShell::DeleteUnlinkedFileWithUndo(std::string_view folder,
+                                                        std::string_view path,
+                                                        const FileIdentity& judged) {
+  const std::optional<FileIdentity> now = UnlinkedFileIdentity(folder, path);
+  if (!now || *now != judged) return GuardedDeletion::Changed;
+  return DeleteWithUndo(path) ? GuardedDeletion::Moved : GuardedDeletion::Failed;
+}
 
 std::string MappedShell::FileTypeName(std::string_view path) {
   if (files_.DirectoryExists(path)) return "File folder";

@@ -31,6 +31,12 @@ class MappedShell : public Shell {
   bool DeleteWithUndo(std::string_view path) override;
   // Every mapped drive has one unless set otherwise.
   bool HasRecycleBin(std::string_view path) override;
+  // Host symbolic links stand for junctions and links. No file number: the
+  // identity is the size and last write time.
+  std::optional<FileIdentity> UnlinkedFileIdentity(std::string_view folder,
+                                                   std::string_view path) override;
+  GuardedDeletion DeleteUnlinkedFileWithUndo(std::string_view folder, std::string_view path,
+                                             const FileIdentity& judged) override;
   void Explore(void* ownerWindow, std::string_view folder) override;
   void OpenAddress(std::string_view address) override;
   std::string ChooseFolder(void* ownerWindow, std::string_view caption) override;

@@ -8,7 +8,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 namespace qv {
 
@@ -90,6 +92,94 @@ bool Win32Shell::HasRecycleBin(std::string_view path) {
   SHQUERYRBINFO bin{};
   bin.cbSize = sizeof bin;
   return SUCCEEDED(SHQueryRecycleBinW(root, &bin));
+}
+
+namespace {
+
+// Opens a file or folder as itself: a junction or symbolic link is opened,
+// never followed, and then refused. Only attributes are read.
+std::optional<BY_HANDLE_FILE_INFORMATION> OpenUnlinked(const std::wstring& path, DWORD share,
+                                                       Handle* handle) {
+  handle->Reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!handle->valid() || !GetFileInformationByHandle(handle->get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return std::nullopt;
+  return info;
+}
+
+// The names below folder on the way to path; empty when path does not lie
+// below folder or a name would lead back up.
+std::vector<std::string_view> NamesBelow(std::string_view folder, std::string_view path) {
+  if (folder.empty() || path.size() <= folder.size() ||
+      !SameRegistryName(path.substr(0, folder.size()), folder))
+    return {};
+  std::string_view rest = path.substr(folder.size());
+  if (folder.back() != '\\' && rest.front() != '\\') return {};
+  std::vector<std::string_view> names;
+  while (!rest.empty()) {
+    const std::size_t slash = std::min(rest.find('\\'), rest.size());
+    const std::string_view name = rest.substr(0, slash);
+    if (name == "." || name == "..") return {};
+    if (!name.empty()) names.push_back(name);
+    rest.remove_prefix(std::min(slash + 1, rest.size()));
+  }
+  return names;
+}
+
+// The identity of the regular file at path, reached from folder without a
+// reparse point. The folders on the way stay open in held, shared for
+// reading and writing but not for deletion: while held, none can be renamed,
+// deleted or replaced by a junction.
+std::optional<FileIdentity> HeldFileIdentity(std::string_view folder, std::string_view path,
+                                             std::vector<Handle>* held) {
+  if (!IsApiText(folder) || !IsApiText(path)) return std::nullopt;
+  const std::vector<std::string_view> names = NamesBelow(folder, path);
+  if (names.empty()) return std::nullopt;
+  std::wstring current = Wide(folder);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (current.back() != L'\\') current += L'\\';
+    current += Wide(names[i]);
+    const bool last = i + 1 == names.size();
+    Handle handle;
+    const auto info = OpenUnlinked(
+        current, FILE_SHARE_READ | FILE_SHARE_WRITE | (last ? FILE_SHARE_DELETE : 0), &handle);
+    if (!info || ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == last)
+      return std::nullopt;
+    if (!last) {
+      held->push_back(std::move(handle));
+      continue;
+    }
+    FileIdentity identity;
+    identity.volume = info->dwVolumeSerialNumber;
+    identity.fileIndex = (std::uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow;
+    identity.size = (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow;
+    identity.lastWrite = static_cast<std::int64_t>(
+        (std::uint64_t{info->ftLastWriteTime.dwHighDateTime} << 32) |
+        info->ftLastWriteTime.dwLowDateTime);
+    return identity;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> Win32Shell::UnlinkedFileIdentity(std::string_view folder,
+                                                             std::string_view path) {
+  std::vector<Handle> held;
+  return HeldFileIdentity(folder, path, &held);
+}
+
+// The file itself is closed before the shell moves it; should it be swapped
+// for a link in that moment, the shell moves the link, never what it names.
+GuardedDeletion Win32Shell::DeleteUnlinkedFileWithUndo(std::string_view folder,
+                                                       std::string_view path,
+                                                       const FileIdentity& judged) {
+  std::vector<Handle> held;
+  const std::optional<FileIdentity> now = HeldFileIdentity(folder, path, &held);
+  if (!now || *now != judged) return GuardedDeletion::Changed;
+  return DeleteWithUndo(path) ? GuardedDeletion::Moved : GuardedDeletion::Failed;
 }
 
 void Win32Shell::Explore(void* ownerWindow, std::string_view folder) {

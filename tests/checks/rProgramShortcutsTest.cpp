@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,6 +257,81 @@ TEST_F(ProgramShortcuts, RepairKeepsAShortcutThatCannotGoToTheRecycleBin) {
     EXPECT_STREQ(error.what(), "The shortcut cannot be moved to the Recycle Bin");
   }
   EXPECT_TRUE(bench.Tree().Exists("N:\\Links\\Gone.lnk"));
+}
+
+// An elevated repair must not be steered by the user's own files: a shortcut
+// swapped for a link, or a folder on its way swapped for one, after the scan,
+// leaves what the link names alone, and that finding is not repaired.
+TEST_F(ProgramShortcuts, RepairRefusesWhatChangedOrIsReachedThroughALink) {
+  namespace fs = std::filesystem;
+  const std::string guarded = "MZ guarded";
+  bench.Tree().AddFile("C:\\Windows\\Gone.lnk", guarded);
+  bench.Tree().AddFile("C:\\Windows\\Deep\\Gone.lnk", guarded);
+  auto hostOf = [&](std::string_view path) { return bench.Tree().HostPath(path); };
+  const std::string top = "C:\\Links\\Gone.lnk";
+  const std::string deep = "C:\\Links\\Deep\\Gone.lnk";
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+    std::string refused;
+  } cases[] = {
+      {"the shortcut swapped for a link to a file outside",
+       [&] {
+         fs::remove(hostOf(top));
+         fs::create_symlink(hostOf("C:\\Windows\\Gone.lnk"), hostOf(top));
+       },
+       top},
+      {"its folder swapped for a link to a folder outside",
+       [&] {
+         fs::remove_all(hostOf("C:\\Links\\Deep"));
+         fs::create_directory_symlink(hostOf("C:\\Windows\\Deep"), hostOf("C:\\Links\\Deep"));
+       },
+       deep},
+      {"the shortcut rewritten in place",
+       [&] { bench.Tree().AddFile(top, test::LinkToPath("C:\\Apps\\other.exe")); }, top},
+  };
+  bench.LoadReg(ShortcutSettings("\"C:\\\\Links\"=dword:00000001\n"));
+  for (const Case& c : cases) {
+    AddLink(top, "C:\\Apps\\gone.exe");
+    AddLink(deep, "C:\\Apps\\gone.exe");
+    bench.Scan(routine);
+    ASSERT_EQ(bench.FindingColumns(),
+              (Rows{Broken(deep, "C:\\Apps\\gone.exe"), Broken(top, "C:\\Apps\\gone.exe")}))
+        << c.what;
+    c.swap();
+    for (int finding = 0; finding < 2; ++finding) {
+      if (bench.Findings()[finding].location != c.refused) {
+        bench.Fix(finding);  // the other one is repaired as usual
+        continue;
+      }
+      try {
+        bench.Fix(finding);
+        ADD_FAILURE() << c.what << ": the repair reported success";
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "The shortcut has changed since the scan or is reached through a link")
+            << c.what;
+      }
+    }
+    EXPECT_TRUE(bench.Tree().Exists(c.refused)) << c.what;
+    EXPECT_EQ(bench.Tree().ReadFile("C:\\Windows\\Gone.lnk"), guarded) << c.what;
+    EXPECT_EQ(bench.Tree().ReadFile("C:\\Windows\\Deep\\Gone.lnk"), guarded) << c.what;
+    fs::remove_all(hostOf("C:\\Links"));
+    fs::remove_all(hostOf("C:\\$Recycle.Bin"));
+  }
+}
+
+// A shortcut the scan already reached through a link is reported, but its
+// repair is refused.
+TEST_F(ProgramShortcuts, RepairRefusesAShortcutFoundThroughALink) {
+  AddLink("C:\\Elsewhere\\Gone.lnk", "C:\\Apps\\gone.exe");
+  std::filesystem::create_directory_symlink(bench.Tree().HostPath("C:\\Elsewhere"),
+                                            bench.Tree().HostPath(bench.Tree().AddFolder("C:\\Links")) / "Inner");
+  bench.LoadReg(ShortcutSettings("\"C:\\\\Links\"=dword:00000001\n"));
+  bench.Scan(routine);
+  ASSERT_EQ(bench.FindingColumns(), Rows{Broken("C:\\Links\\Inner\\Gone.lnk", "C:\\Apps\\gone.exe")});
+  EXPECT_THROW(bench.Fix(0), std::runtime_error);
+  EXPECT_TRUE(bench.Tree().Exists("C:\\Elsewhere\\Gone.lnk"));
 }
 
 // Thousands of files in one folder and a deep chain of folders: every file

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,46 @@ TEST_F(FileSystemConformance, DeletionWithUndoTakesFilesAndFolderTrees) {
   EXPECT_TRUE(files_.FileExists(kScratch + "\\Win\\note.exe")) << "nothing else";
   EXPECT_FALSE(shell.DeleteWithUndo(kScratch + "\\Apps\\missing.txt"));
   EXPECT_FALSE(shell.DeleteWithUndo(""));
+}
+
+// The guarded deletion moves a regular file below a folder only while it is
+// still the file whose identity was taken; anything else has no identity.
+TEST_F(FileSystemConformance, GuardedDeletionMovesOnlyTheFileJudged) {
+  Shell& shell = underTest_->ShellServices();
+  const std::string folder = kScratch + "\\Apps";
+  const std::string file = folder + "\\Sub\\a.lnk";
+  ASSERT_TRUE(files_.MakeDirectory(folder + "\\Sub"));
+  ASSERT_TRUE(files_.WriteFile(file, "one"));
+  const std::optional<FileIdentity> judged = shell.UnlinkedFileIdentity(folder, file);
+  ASSERT_TRUE(judged.has_value());
+  EXPECT_EQ(shell.UnlinkedFileIdentity(folder, file), judged) << "asked again";
+  EXPECT_EQ(shell.UnlinkedFileIdentity(folder + "\\", folder + "\\\\Sub\\a.lnk"), judged)
+      << "a folder given with its backslash";
+  EXPECT_EQ(judged->size, 3u);
+
+  struct Case {
+    std::string folder;
+    std::string path;
+  } noIdentity[] = {
+      {folder, folder + "\\Sub"},                 // a folder
+      {folder, folder + "\\Sub\\missing.lnk"},    // nothing there
+      {folder, folder},                           // the folder itself
+      {kScratch + "\\Win", file},                 // not below the folder
+      {folder, folder + "\\..\\Win\\note.exe"},  // leads back out
+  };
+  for (const Case& c : noIdentity)
+    EXPECT_FALSE(shell.UnlinkedFileIdentity(c.folder, c.path).has_value()) << c.path;
+
+  ASSERT_TRUE(files_.WriteFile(file, "rewritten"));
+  EXPECT_EQ(shell.DeleteUnlinkedFileWithUndo(folder, file, *judged), GuardedDeletion::Changed);
+  EXPECT_EQ(files_.ReadFile(file), "rewritten");
+  const std::optional<FileIdentity> now = shell.UnlinkedFileIdentity(folder, file);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(shell.DeleteUnlinkedFileWithUndo(folder, file, *now), GuardedDeletion::Moved);
+  EXPECT_FALSE(files_.FileExists(file));
+  EXPECT_TRUE(files_.DirectoryExists(folder + "\\Sub"));
+  EXPECT_EQ(shell.DeleteUnlinkedFileWithUndo(folder, file, *now), GuardedDeletion::Changed)
+      << "gone";
 }
 
 TEST_F(FileSystemConformance, EnvironmentExpandsAsWindowsDoes) {
