@@ -52,7 +52,7 @@ BackupPage::BackupPage(Form& form, Control& page, LongOperations& operations)
   bmdBackupRegistry.OnTerminate = [this](TBMDThread*, TBMDExecuteThread*, void*&) {
     BackupTerminate();
   };
-  operations_.Subscribe([this](LongOperation running) { EnableStart(running); });
+  subscription_ = operations_.Subscribe([this](LongOperation running) { EnableStart(running); });
   LayOut();
 }
 

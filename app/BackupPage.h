@@ -82,8 +82,12 @@ class BackupPage {
   std::optional<LongOperations::Run> operation_;
 
  public:
-  // Last: destroyed first, while the controls and the run it reports to exist.
+  // Destroyed first, while the controls and the run it reports to exist.
   TBMDThread bmdBackupRegistry;
+
+ private:
+  // Last: the page stops following the operations before anything goes.
+  LongOperations::Subscription subscription_;
 };
 
 }  // namespace qv

@@ -32,12 +32,46 @@ void LongOperations::RunWhenFree(std::function<void()> action) {
   waiting_.push_back(std::move(action));
 }
 
-void LongOperations::Subscribe(std::function<void(LongOperation)> observer) {
-  observers_.push_back(std::move(observer));
+LongOperations::Subscription LongOperations::Subscribe(std::function<void(LongOperation)> observer) {
+  const int id = nextObserverId_++;
+  observers_.emplace(id, std::move(observer));
+  return Subscription(*this, id);
 }
 
 void LongOperations::Notify() {
-  for (const auto& observer : observers_) observer(running_);
+  std::vector<int> ids;
+  for (const auto& entry : observers_) ids.push_back(entry.first);
+  // An observer may end its own or another subscription while it runs.
+  for (int id : ids) {
+    const auto found = observers_.find(id);
+    if (found == observers_.end()) continue;
+    const auto observer = found->second;
+    observer(running_);
+  }
+}
+
+LongOperations::Subscription::Subscription(LongOperations& owner, int id)
+    : owner_(&owner), ownerAlive_(owner.alive_), id_(id) {}
+
+LongOperations::Subscription::Subscription(Subscription&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), ownerAlive_(std::move(other.ownerAlive_)),
+      id_(other.id_) {}
+
+LongOperations::Subscription& LongOperations::Subscription::operator=(Subscription&& other) noexcept {
+  if (this != &other) {
+    Cancel();
+    owner_ = std::exchange(other.owner_, nullptr);
+    ownerAlive_ = std::move(other.ownerAlive_);
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+LongOperations::Subscription::~Subscription() { Cancel(); }
+
+void LongOperations::Subscription::Cancel() {
+  if (owner_ != nullptr && !ownerAlive_.expired()) owner_->observers_.erase(id_);
+  owner_ = nullptr;
 }
 
 void LongOperations::ScheduleWaiting() {

@@ -14,13 +14,16 @@
 //   Run this when free:   operations.RunWhenFree([this] { btnStartScanClick(); });
 //                         // at once when nothing runs; otherwise after the
 //                         // running operation ends, from the message loop
-//   Follow the state:     operations.Subscribe([this](LongOperation now) {...});
+//   Follow the state:     subscription_ = operations.Subscribe(
+//                             [this](LongOperation now) {...});
 //                         // after every begin and end, to enable or disable
-//                         // the controls that start operations
+//                         // the controls that start operations, for as long
+//                         // as the subscription is kept
 //
 // UI thread only.
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -67,8 +70,27 @@ class LongOperations {
   // Actions kept by RunWhenFree that have not run yet.
   std::size_t WaitingCount() const { return waiting_.size(); }
 
-  // observer runs after every change of Running(), with its new value.
-  void Subscribe(std::function<void(LongOperation)> observer);
+  // Keeps an observer while it exists: a page that goes stops being told,
+  // also when it goes while another page's operation still ends.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(Subscription&& other) noexcept;
+    Subscription& operator=(Subscription&& other) noexcept;
+    ~Subscription();
+
+   private:
+    friend class LongOperations;
+    Subscription(LongOperations& owner, int id);
+    void Cancel();
+    LongOperations* owner_ = nullptr;
+    std::weak_ptr<int> ownerAlive_;
+    int id_ = 0;
+  };
+
+  // observer runs after every change of Running(), with its new value, until
+  // the returned subscription is destroyed.
+  [[nodiscard]] Subscription Subscribe(std::function<void(LongOperation)> observer);
 
  private:
   void End();
@@ -80,7 +102,8 @@ class LongOperations {
   LongOperation running_ = LongOperation::None;
   std::deque<std::function<void()>> waiting_;
   bool scheduled_ = false;
-  std::vector<std::function<void(LongOperation)>> observers_;
+  std::map<int, std::function<void(LongOperation)>> observers_;
+  int nextObserverId_ = 1;
   // Handed-off calls hold it weakly: they do nothing once this is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

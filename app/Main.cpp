@@ -99,7 +99,7 @@ TMainForm::TMainForm(std::string firstParameter)
   trayIcon.SetMinimizeToTray(true);
   trayIcon.SetStartInTray(true);
   const auto requestRestorePoint = [this] {
-    CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
+    return CreateSystemRestorePoint(Application::Current().NativeHandle(*this));
   };
   scan.OnRequestRestorePoint = requestRestorePoint;
   restore.RequestSystemRestorePoint = requestRestorePoint;

@@ -46,7 +46,7 @@ RestorePage::RestorePage(Form& form, Control& page, LongOperations& operations)
     RestoreExecute(*worker);
   };
   bmdRestore.OnTerminate = [this](TBMDThread*, TBMDExecuteThread*, void*&) { RestoreTerminate(); };
-  operations_.Subscribe([this](LongOperation) { EnableControls(); });
+  subscription_ = operations_.Subscribe([this](LongOperation) { EnableControls(); });
   LayOut();
 }
 
@@ -122,10 +122,12 @@ void RestorePage::RestoreStart() {
   restoreRunning_ = true;
   runActive_ = true;
   EnableControls();
+  // The restore goes on whatever became of the system restore point.
   try {
-    if (RequestSystemRestorePoint) RequestSystemRestorePoint();
+    run_->noSystemRestorePoint =
+        RequestSystemRestorePoint && RequestSystemRestorePoint() == SystemRestoreOutcome::NotMade;
   } catch (const std::exception&) {
-    // The restore goes on whatever became of the system restore point.
+    run_->noSystemRestorePoint = true;
   }
   // The program ends (the window was closed while the request was awaited,
   // which already asked the run to stop): nothing is imported.
@@ -152,8 +154,9 @@ void RestorePage::RestoreTerminate() {
   operation_.reset();
   EnableControls();
   Application& app = Application::Current();
-  app.MessageBox(RestoreClosingText(run_->input.items, run_->record, run_->stoppedByUser),
-                 app.Title(), MessageKind::Information, MessageButtons::Ok);
+  std::string text = RestoreClosingText(run_->input.items, run_->record, run_->stoppedByUser);
+  if (run_->noSystemRestorePoint) text += std::string("\r\r") + kNoSystemRestorePointText;
+  app.MessageBox(text, app.Title(), MessageKind::Information, MessageButtons::Ok);
 }
 
 // Ends the run before its next branch; the import under way finishes.

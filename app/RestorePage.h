@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/LongOperations.h"
+#include "backup/SystemRestore.h"
 #include "app/RunReports.h"
 #include "backup/RegistryRestore.h"
 #include "threads/BMDThread.h"
@@ -44,8 +45,10 @@ class RestorePage {
   // The backup folder text (the User Settings dialog's box); the stored
   // setting until the main window sets it.
   std::function<std::string()> BackupFolderText;
-  // Requests a system restore point and returns when that has ended.
-  std::function<void()> RequestSystemRestorePoint;
+  // Requests a system restore point and returns when that has ended. When
+  // System Restore exists and made none, the restore goes on and says so at
+  // its end.
+  std::function<SystemRestoreOutcome()> RequestSystemRestorePoint;
 
   // The page is shown: the restore-point list is built again (not while a
   // restore runs) and its newest entry chosen.
@@ -73,6 +76,7 @@ class RestorePage {
     RunRecord record;
     WaitedProcess editor;  // never ended: an import is not killed
     bool stoppedByUser = false;
+    bool noSystemRestorePoint = false;
   };
   void LayOut();
   void EnableControls();
@@ -90,8 +94,12 @@ class RestorePage {
   std::optional<LongOperations::Run> operation_;
 
  public:
-  // Last: destroyed first, while the controls and the run it reports to exist.
+  // Destroyed first, while the controls and the run it reports to exist.
   TBMDThread bmdRestore;
+
+ private:
+  // Last: the page stops following the operations before anything goes.
+  LongOperations::Subscription subscription_;
 };
 
 }  // namespace qv

@@ -80,7 +80,7 @@ ScanPage::ScanPage(TRoutinedForm& form, Control& page, LongOperations& operation
   btnStopScan.OnClick = [this] { btnStopScanClick(); };
   btnRepair.OnClick = [this] { btnRepairClick(); };
   btnCheckAll.OnClick = [this] { btnCheckAllClick(); };
-  operations_.Subscribe([this](LongOperation running) { EnableControls(running); });
+  subscription_ = operations_.Subscribe([this](LongOperation running) { EnableControls(running); });
   LayOut();
 }
 
@@ -235,7 +235,8 @@ void ScanPage::btnRepairClick() {
   const std::vector<Finding> findings = CheckedFindings(lvScanResult);
   if (findings.empty()) return;
   Application& app = Application::Current();
-  if (RestorePointRequested() && OnRequestRestorePoint) OnRequestRestorePoint();
+  const bool noRestorePoint = RestorePointRequested() && OnRequestRestorePoint &&
+                              OnRequestRestorePoint() != SystemRestoreOutcome::Made;
   std::string undoFile;
   try {
     undoFile = PrepareUndoFile();
@@ -246,7 +247,9 @@ void ScanPage::btnRepairClick() {
   }
   const RepairReport report = RepairFindings(findings, undoFile);
   RemoveRepairedRows(lvScanResult, report.repaired);
-  app.MessageBox(RepairSummary(report), app.Title(), MessageKind::Information,
+  const std::string summary = RepairSummary(report);
+  app.MessageBox(noRestorePoint ? std::string(kNoSystemRestorePointText) + "\r\r" + summary : summary,
+                 app.Title(), noRestorePoint ? MessageKind::Warning : MessageKind::Information,
                  MessageButtons::Ok);
 }
 

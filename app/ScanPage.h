@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/LongOperations.h"
+#include "backup/SystemRestore.h"
 #include "scan/Routines.h"
 #include "ui/Graphics.h"
 #include "ui/ListView.h"
@@ -41,8 +42,10 @@ class ScanPage {
   // A scan was started and not stopped by the user.
   bool ScanRunning = false;
 
-  // Asks for a system restore point before a repair, when "Create SRP" is set.
-  std::function<void()> OnRequestRestorePoint;
+  // Asks for a system restore point before a repair, when "Create SRP" is
+  // set. Unless one was made, the repair goes on with a warning: the user
+  // asked for one.
+  std::function<SystemRestoreOutcome()> OnRequestRestorePoint;
 
   // ScanRunning false, stop flag set.
   void ResetScanState();
@@ -78,6 +81,7 @@ class ScanPage {
   // Findings to add unticked (StartScanKeepingClearedMarks).
   std::set<std::vector<std::string>> keptUnticked_;
   LongOperations& operations_;
+  LongOperations::Subscription subscription_;  // last: gone before the controls
 };
 
 }  // namespace qv

@@ -14,9 +14,11 @@ std::string SystemRestoreCompanionPath() {
   return WithTrailingBackslash(folder) + kSystemRestoreCompanion;
 }
 
-void CreateSystemRestorePoint(void* ownerWindow) {
-  if (!Platform::Files().FileExists(SystemDirectory() + kSystemRestoreClient)) return;
-  ShellRunAndWait(ownerWindow, SystemRestoreCompanionPath());
+SystemRestoreOutcome CreateSystemRestorePoint(void* ownerWindow) {
+  if (!Platform::Files().FileExists(SystemDirectory() + kSystemRestoreClient))
+    return SystemRestoreOutcome::Unavailable;
+  const auto exitCode = ShellRunAndWait(ownerWindow, SystemRestoreCompanionPath());
+  return exitCode == 0u ? SystemRestoreOutcome::Made : SystemRestoreOutcome::NotMade;
 }
 
 }  // namespace qv

@@ -137,10 +137,10 @@ class ProcessLauncher {
     return true;
   }
   // Opens file with the shell's default action and waits for the started
-  // process to end, running pump (at least once) while it waits. Returns at
-  // once when nothing was started.
-  virtual void ShellRunAndWait(void* ownerWindow, std::string_view file,
-                               const std::function<void()>& pump) = 0;
+  // process to end, running pump (at least once) while it waits: its exit
+  // code. Returns at once, with no value, when nothing was started.
+  virtual std::optional<std::uint32_t> ShellRunAndWait(void* ownerWindow, std::string_view file,
+                                                       const std::function<void()>& pump) = 0;
   // Every running process (CreateToolhelp32Snapshot order).
   virtual std::vector<ProcessEntry> ListProcesses() = 0;
   // The module file name of a process as the platform reports it ("\??\" and

@@ -30,7 +30,7 @@ class Win32Processes : public ProcessLauncher {
  public:
   std::unique_ptr<ChildProcess> Start(std::string_view application, std::string_view commandLine,
                                       ShowState show) override;
-  void ShellRunAndWait(void* ownerWindow, std::string_view file,
+  std::optional<std::uint32_t> ShellRunAndWait(void* ownerWindow, std::string_view file,
                        const std::function<void()>& pump) override;
   std::vector<ProcessEntry> ListProcesses() override;
   std::string ProcessImagePath(std::uint32_t processId) override;

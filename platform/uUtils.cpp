@@ -271,8 +271,8 @@ void SplitString(std::string_view text, char delimiter, std::vector<std::string>
   }
 }
 
-void ShellRunAndWait(void* window, std::string_view file) {
-  Platform::Processes().ShellRunAndWait(window, file, [] { Platform::ProcessMessages(); });
+std::optional<std::uint32_t> ShellRunAndWait(void* window, std::string_view file) {
+  return Platform::Processes().ShellRunAndWait(window, file, [] { Platform::ProcessMessages(); });
 }
 
 bool CreateProcessAndWait(std::string_view application, std::string_view commandLine,

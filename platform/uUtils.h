@@ -78,9 +78,10 @@ bool PathExists(std::string_view text, bool Strict = false);
 void SplitString(std::string_view text, char delimiter, std::vector<std::string>& list);
 
 // Opens file with the shell's default action and waits for the started
-// process to end, running the installed message pump meanwhile. Returns at
-// once when nothing was started. window is the owner window (HWND) or null.
-void ShellRunAndWait(void* window, std::string_view file);
+// process to end, running the installed message pump meanwhile: its exit
+// code. Returns at once, with no value, when nothing was started. window is
+// the owner window (HWND) or null.
+std::optional<std::uint32_t> ShellRunAndWait(void* window, std::string_view file);
 
 // Starts application with commandLine (passed as it is, without the program
 // name in front) and waits without a time limit for it to end. false when it

@@ -53,9 +53,10 @@ std::unique_ptr<ChildProcess> Win32Processes::Start(std::string_view application
   return std::make_unique<Win32ChildProcess>(started.hProcess);
 }
 
-void Win32Processes::ShellRunAndWait(void* ownerWindow, std::string_view file,
-                                     const std::function<void()>& pump) {
-  if (file.empty() || !IsApiText(file)) return;
+std::optional<std::uint32_t> Win32Processes::ShellRunAndWait(void* ownerWindow,
+                                                             std::string_view file,
+                                                             const std::function<void()>& pump) {
+  if (file.empty() || !IsApiText(file)) return std::nullopt;
   const std::wstring wideFile = Wide(file);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -63,22 +64,23 @@ void Win32Processes::ShellRunAndWait(void* ownerWindow, std::string_view file,
   info.hwnd = static_cast<HWND>(ownerWindow);
   info.lpFile = wideFile.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return std::nullopt;
   const Handle process(info.hProcess);
-  if (!pump) {
-    WaitForSingleObject(process.get(), INFINITE);
-    return;
-  }
+  if (!pump) WaitForSingleObject(process.get(), INFINITE);
   // Sleeps until the process ends or a message arrives, rather than polling
   // the exit code: no busy loop, and a program that happens to exit with 259
   // (STILL_ACTIVE) cannot hold the caller forever.
   HANDLE waitFor = process.get();
-  while (true) {
+  while (pump) {
     pump();
     const DWORD woke = MsgWaitForMultipleObjectsEx(1, &waitFor, INFINITE, QS_ALLINPUT,
                                                    MWMO_INPUTAVAILABLE);
     if (woke != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
   }
+  DWORD code = 0;
+  // A wait that failed leaves the process running: no exit code to give.
+  if (!GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return std::nullopt;
+  return code;
 }
 
 std::vector<ProcessEntry> Win32Processes::ListProcesses() {

@@ -208,14 +208,14 @@ std::unique_ptr<ChildProcess> ProgramTable::Start(std::string_view application,
   return StartRun(application, commandLine, show, false);
 }
 
-void ProgramTable::ShellRunAndWait(void*, std::string_view file,
-                                   const std::function<void()>& pump) {
+std::optional<std::uint32_t> ProgramTable::ShellRunAndWait(void*, std::string_view file,
+                                                           const std::function<void()>& pump) {
   const std::unique_ptr<Child> child = StartRun(file, "", ShowState::Normal, true);
-  if (!child) return;
+  if (!child) return std::nullopt;
   do {
     if (pump) pump();
   } while (!child->WaitFor(std::chrono::milliseconds(10)));
-  child->Wait();
+  return child->Wait();
 }
 
 std::vector<ProcessEntry> ProgramTable::ListProcesses() {

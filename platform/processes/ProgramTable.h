@@ -74,7 +74,7 @@ class ProgramTable : public ProcessLauncher {
   std::unique_ptr<ChildProcess> Start(std::string_view application, std::string_view commandLine,
                                       ShowState show) override;
   // Starts the program as Start does and calls pump until it has ended.
-  void ShellRunAndWait(void* ownerWindow, std::string_view file,
+  std::optional<std::uint32_t> ShellRunAndWait(void* ownerWindow, std::string_view file,
                        const std::function<void()>& pump) override;
   std::vector<ProcessEntry> ListProcesses() override;
   std::string ProcessImagePath(std::uint32_t processId) override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ TEST(LongOperations, OneRunsAtATimeAndObserversSeeEachChange) {
   HeadlessApplication app;
   LongOperations operations;
   std::vector<LongOperation> seen;
-  operations.Subscribe([&](LongOperation now) { seen.push_back(now); });
+  const auto subscription = operations.Subscribe([&](LongOperation now) { seen.push_back(now); });
   {
     auto scan = operations.TryBegin(LongOperation::Scan);
     ASSERT_TRUE(scan);
@@ -29,6 +30,29 @@ TEST(LongOperations, OneRunsAtATimeAndObserversSeeEachChange) {
   EXPECT_TRUE(operations.TryBegin(LongOperation::Backup)) << "free again";
   EXPECT_EQ(seen, (std::vector<LongOperation>{LongOperation::Scan, LongOperation::None,
                                               LongOperation::Backup, LongOperation::None}));
+}
+
+// A page that goes while another page's operation still ends (the main
+// window's pages go one by one) is not told of that end.
+TEST(LongOperations, AnObserverIsToldOnlyWhileItsSubscriptionLasts) {
+  LongOperations operations;
+  std::vector<std::string> told;
+  auto run = operations.TryBegin(LongOperation::Backup);
+  auto first = std::make_unique<LongOperations::Subscription>(
+      operations.Subscribe([&](LongOperation) { told.push_back("first"); }));
+  std::unique_ptr<LongOperations::Subscription> second;
+  // The first one's notification ends the second one before it is told.
+  first = std::make_unique<LongOperations::Subscription>(operations.Subscribe([&](LongOperation) {
+    told.push_back("ender");
+    second.reset();
+  }));
+  second = std::make_unique<LongOperations::Subscription>(
+      operations.Subscribe([&](LongOperation) { told.push_back("second"); }));
+  run.reset();
+  EXPECT_EQ(told, std::vector<std::string>{"ender"}) << "the replaced subscription ended too";
+  first.reset();
+  ASSERT_TRUE(operations.TryBegin(LongOperation::Scan));
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(LongOperations, WhatIsAskedForMeanwhileRunsInOrderFromTheMessageLoop) {

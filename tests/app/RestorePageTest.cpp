@@ -100,6 +100,23 @@ TEST(RestorePage, TheRepairsUndoFolderIsARestorePointWithTheBranchRepair) {
   EXPECT_EQ(f.Messages(), Lines{"The restore has been completed successfully!"});
 }
 
+// Where System Restore exists but made no point, the restore goes on and its
+// closing message says so; where System Restore is missing, nothing is said.
+TEST(RestorePage, ARestorePointSystemRestoreCouldNotMakeIsNamedAtTheEnd) {
+  PagesFixture f;
+  f.tree.AddFile("C:\\Windows\\System32\\SrClient.dll");
+  f.tree.Programs().Register("MakeSystemRestore.exe", [](const ProgramRun&) { return 1u; });
+  f.window->toolRegBackupClick();
+  f.window->backup.btnStartBackupClick();
+  ASSERT_TRUE(f.WaitForBackup());
+  f.app.ClearMessageBoxes();
+  f.window->toolRegRestoreClick();
+  f.window->restore.btnRestoreStartClick();
+  ASSERT_TRUE(f.WaitForRestore());
+  EXPECT_EQ(f.Messages(), Lines{"The restore has been completed successfully!\r\r"
+                                "No system restore point could be made."});
+}
+
 TEST(RestorePage, DeleteAsksFirstAndKeepsAnEntryItCouldNotDelete) {
   PagesFixture f;
   RestorePage& page = f.window->restore;

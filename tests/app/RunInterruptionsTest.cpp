@@ -54,9 +54,9 @@ class FailingProcesses : public ProcessLauncher {
   std::unique_ptr<ChildProcess> Start(std::string_view, std::string_view, ShowState) override {
     throw std::runtime_error("no process can be made");
   }
-  void ShellRunAndWait(void* owner, std::string_view file,
+  std::optional<std::uint32_t> ShellRunAndWait(void* owner, std::string_view file,
                        const std::function<void()>& pump) override {
-    inner_.ShellRunAndWait(owner, file, pump);
+    return inner_.ShellRunAndWait(owner, file, pump);
   }
   std::vector<ProcessEntry> ListProcesses() override { return inner_.ListProcesses(); }
   std::string ProcessImagePath(std::uint32_t id) override { return inner_.ProcessImagePath(id); }
@@ -125,8 +125,9 @@ class Bench : public PagesFixture {
     std::unique_ptr<ChildProcess> Start(std::string_view a, std::string_view c, ShowState s) override {
       return Inner().Start(a, c, s);
     }
-    void ShellRunAndWait(void* o, std::string_view f, const std::function<void()>& p) override {
-      Inner().ShellRunAndWait(o, f, p);
+    std::optional<std::uint32_t> ShellRunAndWait(void* o, std::string_view f,
+                                                 const std::function<void()>& p) override {
+      return Inner().ShellRunAndWait(o, f, p);
     }
     std::vector<ProcessEntry> ListProcesses() override { return Inner().ListProcesses(); }
     std::string ProcessImagePath(std::uint32_t id) override { return Inner().ProcessImagePath(id); }

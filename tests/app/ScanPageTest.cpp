@@ -257,6 +257,7 @@ TEST_F(ScanPageTest, RestorePointIsRequestedBeforeTheFirstFixOnlyWhenSet) {
   std::vector<bool> valuePresentAtRequest;
   Page().OnRequestRestorePoint = [&] {
     valuePresentAtRequest.push_back(ValueExists("\\Software\\Test\\B", "four"));
+    return SystemRestoreOutcome::Made;
   };
   Page().btnRepairClick();
   EXPECT_TRUE(valuePresentAtRequest.empty()) << "Create SRP is 0";
@@ -266,6 +267,19 @@ TEST_F(ScanPageTest, RestorePointIsRequestedBeforeTheFirstFixOnlyWhenSet) {
   Page().btnStartScanClick();
   Page().btnRepairClick();
   EXPECT_EQ(valuePresentAtRequest, std::vector<bool>{true}) << "once, before anything is deleted";
+}
+
+TEST_F(ScanPageTest, ARestorePointThatCouldNotBeMadeIsSaidAndTheRepairGoesOn) {
+  Load("[HKEY_CURRENT_USER\\Software\\Quorvane\\General]\r\n\"Create SRP\"=dword:00000001\r\n");
+  Page().BuildCategoryList();
+  Page().btnStartScanClick();
+  for (ListItem& row : Page().lvScanResult) row.SetChecked(row.Index() == 0);
+  Page().OnRequestRestorePoint = [] { return SystemRestoreOutcome::NotMade; };
+  app_.ClearMessageBoxes();
+  Page().btnRepairClick();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].starts_with("No system restore point could be made.\r\r1 finding")) << Boxes()[0];
+  EXPECT_EQ(Page().lvScanResult.Count(), 2) << "the repair went on";
 }
 
 TEST_F(ScanPageTest, RepairTwiceInOneSecondGetsItsOwnFolder) {
@@ -391,6 +405,7 @@ TEST_F(ScanPageTest, FindingUncheckedBeforeRepairSurvivesWhatHappensDuringTheRes
     window_.operations.RunWhenFree([this] { Page().btnStartScanClick(); });
     Page().btnRepairClick();
     Page().btnCheckAllClick();  // clears every mark: too late for this repair
+    return SystemRestoreOutcome::Made;
   };
   Page().btnRepairClick();
 
