@@ -5,33 +5,14 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <cwchar>
-
+#include "backup/RestorePointRequest.h"
 #include "platform/Win32Owned.h"
 
 namespace {
 
-// The restore-point request of srrestoreptapi.h, declared here because
-// srclient.dll is loaded at run time and its header is not part of MinGW.
-constexpr DWORD kBeginSystemChange = 100;
-constexpr DWORD kEndSystemChange = 101;
-constexpr DWORD kModifySettings = 12;
-constexpr int kMaxDescription = 256;
-
-#pragma pack(push, 1)
-struct RestorePointInfoW {
-  DWORD eventType;
-  DWORD restorePointType;
-  INT64 sequenceNumber;
-  WCHAR description[kMaxDescription];
-};
-struct StateManagerStatus {
-  DWORD status;
-  INT64 sequenceNumber;
-};
-#pragma pack(pop)
-
-using SetRestorePointW = BOOL(WINAPI*)(RestorePointInfoW*, StateManagerStatus*);
+using SetRestorePointW = BOOL(WINAPI*)(qv::RestorePointInfoW*, qv::StateManagerStatus*);
+// The layouts srclient.dll reads and writes.
+static_assert(sizeof(qv::RestorePointInfoW) == 528 && sizeof(qv::StateManagerStatus) == 12);
 
 class ComScope {
  public:
@@ -57,27 +38,6 @@ bool AllowSystemRestoreCallbacks() {
   return SUCCEEDED(result) || result == RPC_E_TOO_LATE;
 }
 
-bool Request(SetRestorePointW setRestorePoint, RestorePointInfoW& request, StateManagerStatus& status) {
-  status = StateManagerStatus{};
-  return setRestorePoint(&request, &status) && status.status == ERROR_SUCCESS;
-}
-
-// Begins the change and ends it at once: the point then exists as a finished
-// one, which is what the caller waits for before it changes anything.
-bool MakeRestorePoint(SetRestorePointW setRestorePoint) {
-  RestorePointInfoW request{};
-  request.eventType = kBeginSystemChange;
-  request.restorePointType = kModifySettings;
-  std::wcsncpy(request.description, L"Quorvane registry repair", kMaxDescription - 1);
-  StateManagerStatus status{};
-  if (!Request(setRestorePoint, request, status)) return false;
-  RestorePointInfoW end{};
-  end.eventType = kEndSystemChange;
-  end.restorePointType = kModifySettings;
-  end.sequenceNumber = status.sequenceNumber;
-  return Request(setRestorePoint, end, status);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -87,5 +47,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!client.valid()) return 1;
   auto setRestorePoint = reinterpret_cast<SetRestorePointW>(
       reinterpret_cast<void (*)()>(GetProcAddress(client.get(), "SRSetRestorePointW")));
-  return setRestorePoint != nullptr && MakeRestorePoint(setRestorePoint) ? 0 : 1;
+  if (setRestorePoint == nullptr) return 1;
+  const auto call = [setRestorePoint](qv::RestorePointInfoW& info, qv::StateManagerStatus& status) {
+    return setRestorePoint(&info, &status) != FALSE;
+  };
+  return qv::MakeRestorePoint(call, L"Quorvane registry repair") ? 0 : 1;
 }
