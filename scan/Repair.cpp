@@ -128,9 +128,13 @@ std::string PrepareUndoFile() {
   if (!folder)
     throw std::runtime_error("No restore-point folder can be created in \"" + backupFolder + "\".");
   const std::string path = *folder + "\\" + std::string(kUndoFileName);
+  StartUndoFile(path);
+  return path;
+}
+
+void StartUndoFile(const std::string& path) {
   UndoRecorder recorder(Platform::Registry(), path);
   if (!recorder.WriteUndoFile()) throw UndoFileError(path, recorder.WriteError());
-  return path;
 }
 
 std::vector<Finding> CheckedFindings(const ListView& findings) {

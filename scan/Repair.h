@@ -46,6 +46,10 @@ struct RepairReport {
 // std::runtime_error saying why it cannot (UndoFileError for the file).
 std::string PrepareUndoFile();
 
+// Writes an empty undo file (a .reg file that brings nothing back) at path, a
+// Windows path; raises UndoFileError when it cannot.
+void StartUndoFile(const std::string& path);
+
 // The rows of the findings list whose check mark is set, in list order.
 std::vector<Finding> CheckedFindings(const ListView& findings);
 

@@ -220,6 +220,54 @@ scenario_twins_agree() {
   expect "both list the same findings" diff "$work/twins-gui-rows.txt" "$work/twins-cli.txt"
 }
 
+# quorvane-cli.exe on the demo machine itself: its scan lists what the
+# program's Start Scan lists and changes nothing (no registry value, no scan
+# log); its repair asks first, then repairs as the program does, with the
+# undo file in the backup folder.
+scenario_live_cli() {
+  fresh_demo_machine || return 1
+  local live="$(program_dir)/quorvane-cli.exe" run='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
+  local logs undo
+  cp "$build/tools/quorvane-cli.exe" "$live"
+  start_quorvane
+  drive live-gui wait-window Quorvane click '&Start Scan' \
+    answer-until 'The registry scanning has finished!' OK list-rows Location close
+  expect "the driver read the findings" test $? -eq 0
+  wait_quorvane
+
+  logs="$(ls "$(program_dir)/Log" | wc -l)"
+  wine_run regedit /e 'C:\live-before.reg' >/dev/null 2>&1
+  wine_run regedit /e 'C:\live-before-user.reg' HKEY_CURRENT_USER >/dev/null 2>&1
+  wine_run "$live" scan >"$work/live-cli.txt" 2>"$work/live-cli.err"
+  expect "quorvane-cli.exe scanned the machine" test $? -eq 0
+  tr -d '\r' <"$work/live-cli.txt" >"$work/live-cli-rows.txt"
+  driver_rows live-gui >"$work/live-gui-rows.txt"
+  expect "both found something ($(wc -l <"$work/live-gui-rows.txt") findings)" test -s "$work/live-gui-rows.txt"
+  expect "both list the same findings" diff "$work/live-gui-rows.txt" "$work/live-cli-rows.txt"
+  wine_run "$live" scan --format jsonl 2>/dev/null | tr -d '\r' >"$work/live-cli.jsonl"
+  expect "one JSON line per finding" test "$(grep -c '^{"category":' "$work/live-cli.jsonl")" -eq "$(wc -l <"$work/live-gui-rows.txt")"
+  wine_run regedit /e 'C:\live-after.reg' >/dev/null 2>&1
+  wine_run regedit /e 'C:\live-after-user.reg' HKEY_CURRENT_USER >/dev/null 2>&1
+  expect "the scans left the registry as it was" cmp -s "$(drive_c)/live-before.reg" "$(drive_c)/live-after.reg"
+  expect "the scans left the user's registry as it was" \
+    cmp -s "$(drive_c)/live-before-user.reg" "$(drive_c)/live-after-user.reg"
+  expect "the scans wrote no scan log" test "$(ls "$(program_dir)/Log" | wc -l)" -eq "$logs"
+
+  # One category: Wine refuses to delete some keys of its own that the whole
+  # scan reports (exit status 1, a finding not repaired).
+  echo n | wine_run "$live" repair --categories 'Startup Programs' >"$work/live-no.txt" 2>&1
+  expect "a repair answered no ends with status 1" test $? -eq 1
+  expect "a repair answered no repairs nothing" reg_has_value "$run" OldUpdater
+  wine_run "$live" repair --yes --categories 'Startup Programs' >"$work/live-repair.txt" 2>"$work/live-repair.err"
+  expect "a repair with --yes ends with status 0" test $? -eq 0
+  expect "the broken Run entry is repaired" not reg_has_value "$run" OldUpdater
+  expect "the healthy Run entry is kept" reg_has_value "$run" DemoTray
+  undo="$(ls "$(program_dir)/Backup/"*/Repair.reg 2>/dev/null | head -n 1)"
+  expect "the undo file is in the backup folder" test -n "$undo"
+  wine_run regedit /s "$(winepath_of "$undo")"
+  expect "the undo file brings the Run entry back" reg_has_value "$run" OldUpdater
+}
+
 # The maintenance scenarios (tweaks, autostart, scheduler) live beside, and
 # so do the backup and restore scenarios.
 source "$here/e2e-maintenance.sh"
@@ -235,6 +283,7 @@ SCENARIOS=(
   pages
   scan_repair_undo
   twins_agree
+  live_cli
   optimize_rollback
   autostart_tray
   daily_schedule_scan

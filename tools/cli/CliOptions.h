@@ -16,7 +16,10 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Scan, Repair, Backup, Restore };
+enum class Command { Scan, Repair, Backup, Restore, Help, Version };
+
+// How scan and repair print their findings.
+enum class OutputFormat { Tsv, Jsonl };
 
 struct Options {
   Command command = Command::Scan;
@@ -27,15 +30,24 @@ struct Options {
   bool wow64 = false;
   std::optional<VersionRecord> windowsVersion;
   std::optional<std::string> programPath;
+  OutputFormat format = OutputFormat::Tsv;
   std::string exportFile;  // repair and restore
+  std::string undoFile;    // repair; empty: beside the export (UndoFileBesideExport)
+  bool assumeYes = false;  // repair on the live machine without asking
+  bool live = false;       // no snapshot given: the machine itself
   std::string backupFolder;                         // backup: a host folder
   std::optional<std::vector<std::string>> roots;    // backup: the rows left checked
   std::string restorePoint;                         // restore: a host folder
   std::optional<std::vector<std::string>> branches;  // restore: the rows left checked
 };
 
-// Raises UsageError.
-Options ParseOptions(const std::vector<std::string>& arguments);
+// liveMachine: there is a machine to work on when no snapshot is given
+// (Windows). Raises UsageError.
+Options ParseOptions(const std::vector<std::string>& arguments, bool liveMachine = false);
 const char* UsageText();
+
+// The undo file of a repair that names none: the export's name with
+// ".undo.reg" in place of its extension (after.reg -> after.undo.reg).
+std::string UndoFileBesideExport(const std::string& exportFile);
 
 }  // namespace qv::cli

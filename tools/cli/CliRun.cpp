@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Main.h"
-#include "app/Startup.h"
 #include "platform/locale/FixedLocale.h"
 #include "platform/files/MappedFileSystem.h"
 #include "platform/shell/MappedShell.h"
@@ -18,20 +16,18 @@
 #include "platform/regfile/RegFile.h"
 #include "platform/processes/RegistryEditorProgram.h"
 #include "platform/uUtils.h"
-#include "settings/Settings.h"
+#include "scan/Repair.h"
+#include "scan/UndoRecorder.h"
 #include "tools/cli/CliOptions.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/LiveRun.h"
 #include "tools/cli/ProgramFolderOverlay.h"
 #include "tools/cli/SnapshotFolders.h"
-#include "ui/HeadlessApplication.h"
 
 namespace qv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadUsage = 2;
 
 void ConfigureFiles(MappedFileSystem& files, const Options& options) {
   for (const auto& [letter, folder] : options.drives) files.MapDrive(letter, folder);
@@ -47,16 +43,6 @@ void ConfigureEnvironment(MappedFileSystem& files, const Options& options) {
   for (const auto& [name, value] : options.environment) files.SetEnvironment(name, value);
 }
 
-void PrintFindings(const ScanPage& scan, std::ostream& out) {
-  for (ListItem& row : scan.lvScanResult) {
-    out << row.Caption();
-    for (int column = kLocationSubItem; column <= kPrioritySubItem; ++column)
-      out << '\t' << row.SubItem(column);
-    out << '\n';
-  }
-  out.flush();
-}
-
 // The whole registry, every root, as a version 5 .reg file.
 int ExportWholeRegistry(RegistryBackend& registry, const std::string& file, std::ostream& err) {
   if (ExportRegFile(registry, file,
@@ -65,15 +51,6 @@ int ExportWholeRegistry(RegistryBackend& registry, const std::string& file, std:
     return kDone;
   err << "quorvane-cli: cannot write \"" << file << "\"\n";
   return kFailed;
-}
-
-// Only the named rows stay checked; a name that is no row is bad usage.
-void SelectRows(ListView& list, const std::vector<std::string>& names, const char* what) {
-  for (const std::string& name : names)
-    if (list.FindCaption(name) == nullptr)
-      throw UsageError("unknown " + std::string(what) + " \"" + name + "\"");
-  for (ListItem& row : list)
-    row.SetChecked(std::find(names.begin(), names.end(), row.Caption()) != names.end());
 }
 
 // A host folder as the program sees it: its parent becomes a drive of its
@@ -129,7 +106,30 @@ int RunRestore(const Options& options, MappedFileSystem& mapped, Application& ap
   return page.LastRunSucceeded() ? kDone : kFailed;
 }
 
-int Run(const Options& options, std::ostream& out, std::ostream& err) {
+// Repairs every finding as the Repair button does, all of them checked, and
+// records what it deletes in undoFile (a Windows path), which messages name
+// as shownUndoFile. The undo file is written even when nothing is deleted.
+int RepairEveryFinding(ScanPage& scan, Application& app, const std::string& undoFile,
+                       const std::string& shownUndoFile, std::ostream& err) {
+  for (ListItem& row : scan.lvScanResult) row.SetChecked(true);
+  const std::vector<Finding> findings = CheckedFindings(scan.lvScanResult);
+  try {
+    StartUndoFile(undoFile);
+  } catch (const UndoFileError& error) {
+    err << "quorvane-cli: cannot write \"" << shownUndoFile << "\": "
+        << Platform::SystemMessageLine(error.Code()) << "\n";
+    return kFailed;
+  }
+  err << "quorvane-cli: the undo file is " << shownUndoFile << "\n";
+  if (findings.empty()) return kDone;
+  RepairReport report = RepairFindings(findings, undoFile);
+  RemoveRepairedRows(scan.lvScanResult, report.repaired);
+  report.undoFile = shownUndoFile;
+  app.MessageBox(RepairSummary(report), app.Title(), MessageKind::Information, MessageButtons::Ok);
+  return report.notRepaired == 0 ? kDone : kFailed;
+}
+
+int RunOnSnapshot(const Options& options, Console& console) {
   MemoryRegistry registry;
   MappedFileSystem mapped;
   ConfigureFiles(mapped, options);
@@ -137,17 +137,13 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   MappedShell shell(mapped);
   FixedLocale locale;
   ProgramTable programs;
-  HeadlessApplication app;
-  app.SetEcho(&err);
   PlatformServices services;
   services.registry = &registry;
   services.files = &files;
   services.processes = &programs;
   services.shell = &shell;
   services.locale = &locale;
-  services.showPlainMessage = Application::PlainMessageDisplay();
-  services.processMessages = [&app] { app.ProcessMessages(); };
-  ScopedPlatform platform(services);
+  HeadlessProgram program(services, console);
   // The registry editor works on this snapshot: a backup or restore run here
   // never reaches the live registry of the machine the driver runs on.
   programs.Register(WindowsDirectory() + "regedit.exe", RegistryEditorProgram(registry, files));
@@ -155,36 +151,46 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& file : options.registryFiles) ImportRegFile(registry, file);
   ConfigureEnvironment(mapped, options);
 
-  InitializeProgram();
-  app.RunGuarded(PrepareSettings);
-  std::unique_ptr<TMainForm> window = CreateMainWindow(app, "");
-  switch (options.command) {
-    case Command::Backup:
-      return RunBackup(options, mapped, app, *window, out);
-    case Command::Restore: {
-      const int restored = RunRestore(options, mapped, app, *window);
-      const int exported = ExportWholeRegistry(registry, options.exportFile, err);
-      return restored == kDone ? exported : kFailed;
-    }
-    case Command::Scan:
-    case Command::Repair:
-      break;
+  program.Start();
+  TMainForm& window = program.Window();
+  if (options.command == Command::Backup)
+    return RunBackup(options, mapped, program.App(), window, console.out);
+  if (options.command == Command::Restore) {
+    const int restored = RunRestore(options, mapped, program.App(), window);
+    const int exported = ExportWholeRegistry(registry, options.exportFile, console.err);
+    return restored == kDone ? exported : kFailed;
   }
-  ScanPage& scan = window->scan;
-  if (options.categories) SelectRows(scan.lvScanRegItems, *options.categories, "category");
-  scan.btnStartScanClick();
-  PrintFindings(scan, out);
+  program.ScanAndPrint(options);
   if (options.command != Command::Repair) return kDone;
-  for (ListItem& row : scan.lvScanResult) row.SetChecked(true);
-  if (scan.lvScanResult.Count() > 0) scan.btnRepairClick();
-  return ExportWholeRegistry(registry, options.exportFile, err);
+  const std::string undoHostFile =
+      options.undoFile.empty() ? UndoFileBesideExport(options.exportFile) : options.undoFile;
+  const int repaired = RepairEveryFinding(window.scan, program.App(),
+                                          MapHostFolder(mapped, options, undoHostFile),
+                                          undoHostFile, console.err);
+  const int exported = ExportWholeRegistry(registry, options.exportFile, console.err);
+  return repaired == kDone ? exported : kFailed;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+           bool progressOnErr, LiveMachine* machine) {
   try {
-    return Run(ParseOptions(arguments), out, err);
+    const Options options = ParseOptions(arguments, machine != nullptr);
+    if (options.command == Command::Help) {
+      out << UsageText();
+      return kDone;
+    }
+    if (options.command == Command::Version) {
+      out << "quorvane-cli " << QUORVANE_VERSION << "\n";
+      return kDone;
+    }
+    Console console(out, err, progressOnErr);
+    if (options.live) {
+      if (machine == nullptr) throw UsageError("no live machine here: give --registry");
+      return RunOnLiveMachine(options, *machine, console);
+    }
+    return RunOnSnapshot(options, console);
   } catch (const UsageError& error) {
     err << "quorvane-cli: " << error.what() << "\n" << UsageText();
     return kBadUsage;

@@ -1,8 +1,51 @@
-// quorvane-cli: see tools/cli/CliRun.h.
+// quorvane-cli: see tools/cli/CliRun.h. On Windows it can work on the machine
+// itself, through the same Win32 services as the program.
+#include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+
+#include "platform/registry/RegistryWin32.h"
+#include "platform/ServicesWin32.h"
+#include "platform/shell/ComApartment.h"
+#include "platform/Win32Api.h"
+#else
+#include <unistd.h>
+#endif
 
 #include "tools/cli/CliRun.h"
 
-int main(int argc, char** argv) {
-  return qv::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+#ifdef _WIN32
+
+// Wide arguments: file names beyond the ANSI code page arrive intact.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(qv::Narrow(argv[i]));
+  qv::ComApartment com;
+  qv::Win32Registry registry;
+  qv::Win32FileSystem files;
+  qv::Win32Processes processes;
+  qv::Win32Shell shell;
+  qv::Win32Locale locale;
+  qv::cli::LiveMachine machine;
+  machine.services.registry = &registry;
+  machine.services.files = &files;
+  machine.services.processes = &processes;
+  machine.services.shell = &shell;
+  machine.services.locale = &locale;
+  machine.services.systemMessage = qv::Win32SystemMessage;
+  machine.answers = &std::cin;
+  return qv::cli::RunCli(arguments, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0, &machine);
 }
+
+#else
+
+int main(int argc, char** argv) {
+  return qv::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                         isatty(STDERR_FILENO) != 0);
+}
+
+#endif
