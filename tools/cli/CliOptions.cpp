@@ -1,5 +1,7 @@
 #include "tools/cli/CliOptions.h"
 
+#include "platform/regfile/RegFile.h"
+
 #include <cctype>
 #include <filesystem>
 
@@ -42,6 +44,21 @@ VersionRecord ParseVersion(const std::string& text) {
     start = dot + 1;
   }
   return version;
+}
+
+// ROOT\PATH=FILE: the key is split at the first '=' (file names hold more
+// of them than key paths do).
+SnapshotInput ParseHive(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+    throw UsageError("--hive needs ROOT\\PATH=FILE, got \"" + text + "\"");
+  SnapshotInput input{text.substr(equals + 1), true};
+  std::string_view path;
+  const std::string key = text.substr(0, equals);
+  if (!ParseRegKeyName(key, &input.hiveRoot, &path))
+    throw UsageError("--hive names no registry root: \"" + key + "\"");
+  input.hivePath = path;
+  return input;
 }
 
 OutputFormat ParseFormat(const std::string& text) {
@@ -106,6 +123,8 @@ const char* UsageText() {
          "  --windows-version P.MAJOR.MINOR   version record (default 2.10.0)\n"
          "  --program-path PATH     the program's own Windows path\n"
          "  --format tsv|jsonl      findings as TSV lines (default) or one JSON object per line\n"
+         "  --hive ROOT\\PATH=FILE   load a Windows hive file read-only at that key (Linux;\n"
+         "                          repeatable, in order with --registry)\n"
          "  --yes                   repair the machine itself without asking first\n"
          "On Windows, with no --registry, scan and repair work on the machine itself\n"
          "(no --drive, --env, --wow64, --windows-version, --program-path, --export or\n"
@@ -154,7 +173,9 @@ Options ParseOptions(const std::vector<std::string>& arguments, bool liveMachine
       options.command = Command::Help;
       return options;
     } else if (option == "--registry") {
-      options.registryFiles.push_back(value());
+      options.inputs.push_back({value()});
+    } else if (option == "--hive") {
+      options.inputs.push_back(ParseHive(value()));
     } else if (option == "--drive") {
       const auto [letter, folder] = SplitAtEquals(option, value());
       if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])) || folder.empty())
@@ -190,7 +211,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, bool liveMachine
       throw UsageError("unknown option \"" + option + "\"");
     }
   }
-  options.live = liveMachine && options.registryFiles.empty();
+  options.live = liveMachine && options.inputs.empty();
   if (options.live)
     CheckLiveOptions(options);
   else

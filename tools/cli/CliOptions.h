@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Services.h"
+#include "platform/registry/RegistryTypes.h"
 
 namespace qv::cli {
 
@@ -21,9 +22,17 @@ enum class Command { Scan, Repair, Backup, Restore, Help, Version };
 // How scan and repair print their findings.
 enum class OutputFormat { Tsv, Jsonl };
 
+// A part of the snapshot: a .reg file, or a Windows hive file loaded below a key.
+struct SnapshotInput {
+  std::string file;
+  bool hive = false;
+  RootKey hiveRoot = RootKey::LocalMachine;
+  std::string hivePath;  // below hiveRoot, no leading backslash; empty: the root itself
+};
+
 struct Options {
   Command command = Command::Scan;
-  std::vector<std::string> registryFiles;
+  std::vector<SnapshotInput> inputs;  // loaded in this order
   std::vector<std::pair<char, std::string>> drives;                 // letter, host folder
   std::vector<std::pair<std::string, std::string>> environment;     // name, value
   std::optional<std::vector<std::string>> categories;

@@ -20,6 +20,7 @@
 #include "scan/UndoRecorder.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/CliSession.h"
+#include "tools/cli/HiveFile.h"
 #include "tools/cli/LiveRun.h"
 #include "tools/cli/ProgramFolderOverlay.h"
 #include "tools/cli/SnapshotFolders.h"
@@ -129,6 +130,14 @@ int RepairEveryFinding(ScanPage& scan, Application& app, const std::string& undo
   return report.notRepaired == 0 ? kDone : kFailed;
 }
 
+void LoadInput(RegistryBackend& registry, const SnapshotInput& input) {
+  if (!input.hive) {
+    ImportRegFile(registry, input.file);
+    return;
+  }
+  ImportHiveFile(registry, input.hiveRoot, input.hivePath, input.file);
+}
+
 int RunOnSnapshot(const Options& options, Console& console) {
   MemoryRegistry registry;
   MappedFileSystem mapped;
@@ -148,7 +157,7 @@ int RunOnSnapshot(const Options& options, Console& console) {
   // never reaches the live registry of the machine the driver runs on.
   programs.Register(WindowsDirectory() + "regedit.exe", RegistryEditorProgram(registry, files));
 
-  for (const std::string& file : options.registryFiles) ImportRegFile(registry, file);
+  for (const SnapshotInput& input : options.inputs) LoadInput(registry, input);
   ConfigureEnvironment(mapped, options);
 
   program.Start();
@@ -195,6 +204,9 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     err << "quorvane-cli: " << error.what() << "\n" << UsageText();
     return kBadUsage;
   } catch (const RegFileError& error) {
+    err << "quorvane-cli: " << error.what() << "\n";
+    return kBadUsage;
+  } catch (const HiveFileError& error) {
     err << "quorvane-cli: " << error.what() << "\n";
     return kBadUsage;
   } catch (const std::exception& error) {
