@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/AdministratorRestart.h"
 #include "platform/Platform.h"
 #include "settings/BackupFolders.h"
 #include "ui/Application.h"
@@ -123,9 +124,9 @@ void BackupPage::BackupTerminate() {
   lvBackupItems.SetEnabled(true);
   BackupMemo.Append(kBackupFinishedText);
   operation_.reset();
-  Application& app = Application::Current();
-  app.MessageBox(BackupClosingText(run_->taken.items, run_->record, run_->stoppedByUser),
-                 app.Title(), MessageKind::Information, MessageButtons::Ok);
+  ShowFailureOfferingElevation(BackupClosingText(run_->taken.items, run_->record, run_->stoppedByUser),
+                               MessageKind::Information,
+                               FailedOnMachineKey(run_->taken.items, run_->record), "Backup");
 }
 
 void BackupPage::btnStopBackupClick() {

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/AdministratorRestart.h"
 #include "app/Pictures.h"
 #include "app/options/AddIgnoreItem.h"
 #include "app/options/Options.h"
@@ -107,6 +108,7 @@ TMainForm::TMainForm(std::string firstParameter)
     return fmOptions_ ? fmOptions_->BackupFolder() : StoredBackupFolder();
   };
   backup.BackupFolderText = backupFolderText;
+  optimize.RestartPage = [this] { return ActivePageName(); };
   restore.BackupFolderText = backupFolderText;
   // The scheduled action waits while a long operation runs (a scan until its
   // closing message has gone, a repair, a backup or a restore until its end).
@@ -169,6 +171,7 @@ void TMainForm::FormCreate() {
   schedule.LoadSchedule();
   backup.BuildRootKeyList();
   toolRegScanClick();
+  ShowPageOfParameter();
   SetCaption(kProductName);
   trayIcon.SetHint(kProductName);
   about.lblProductNameValue.SetCaption(kProductName);
@@ -183,6 +186,33 @@ void TMainForm::FormCreate() {
     link->OnClick = [link] { Platform::ShellServices().OpenAddress(link->Target()); };
   // The message loop shows the window when it starts, unless started hidden.
   if (firstParameter_ != kAutoStartParameter) trayIcon.SetStartInTray(false);
+}
+
+// "/Page=Backup" and the like: the page a restart as administrator came back
+// to. An unknown name leaves the Scan page.
+void TMainForm::ShowPageOfParameter() {
+  const std::string_view parameter = firstParameter_;
+  if (parameter.substr(0, kPageParameter.size()) != kPageParameter) return;
+  const std::string_view name = parameter.substr(kPageParameter.size());
+  for (const PageName& page : PageNames())
+    if (name == page.name) (this->*page.show)();
+}
+
+std::string TMainForm::ActivePageName() const {
+  for (const PageName& page : PageNames())
+    if (MainPage.ActivePage() == &(this->*page.sheet)) return page.name;
+  return "Scan";
+}
+
+const std::vector<TMainForm::PageName>& TMainForm::PageNames() {
+  static const std::vector<PageName> names = {
+      {"Scan", &TMainForm::tabRegScan, &TMainForm::toolRegScanClick},
+      {"Backup", &TMainForm::tabBackup, &TMainForm::toolRegBackupClick},
+      {"Restore", &TMainForm::tabRestore, &TMainForm::toolRegRestoreClick},
+      {"Schedule", &TMainForm::tabSchedule, &TMainForm::toolScheduleClick},
+      {"About", &TMainForm::tabAbout, &TMainForm::toolAboutClick},
+  };
+  return names;
 }
 
 void TMainForm::SelectToolButton(int index) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scan/Routines.h"
 #include "app/BackupPage.h"
@@ -60,6 +61,8 @@ class TMainForm : public TRoutinedForm {
   TfmOptions* SettingsDialog() const { return fmOptions_.get(); }
 
   void SelectToolButton(int index);
+  // The shown page's name in the "/Page=" parameter ("Scan", "Backup", ...).
+  std::string ActivePageName() const;
   int ActiveToolIndex() const { return activeToolIndex_; }
 
   void toolRegScanClick();
@@ -107,6 +110,13 @@ class TMainForm : public TRoutinedForm {
  private:
   void BuildToolbar();
   void ShowPage(TabSheet& page);
+  void ShowPageOfParameter();
+  struct PageName {
+    const char* name;
+    TabSheet TMainForm::*sheet;
+    void (TMainForm::*show)();
+  };
+  static const std::vector<PageName>& PageNames();
   // Steps of the pages that other parts of the program fill in.
   void ResetScanState();
 

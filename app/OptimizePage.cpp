@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "app/AdministratorRestart.h"
 #include "platform/registry/uRegistry.h"
 #include "settings/SettingsKeys.h"
 #include "ui/Application.h"
@@ -145,7 +146,8 @@ TweakOutcome ApplyPerformanceTweaks(bool optimize) {
     RegistryAccessor key(FullAccess);
     key.SetRoot(tweak.root);
     if (!key.Open(tweak.key, false)) {
-      return TweakOutcome{false, RootKeyLongName(tweak.root) + std::string(tweak.key)};
+      return TweakOutcome{false, RootKeyLongName(tweak.root) + std::string(tweak.key),
+                          KeyWriteRefused(tweak.root, tweak.key)};
     }
     if (IsFlag(tweak)) {
       WriteColumnValue(key, tweak, optimize ? tweak.optimize : tweak.rollBack);
@@ -171,7 +173,8 @@ void OptimizePage::toolOptimizeClick() {
   const TweakOutcome outcome = ApplyPerformanceTweaks(optimize);
   Application& app = Application::Current();
   if (!outcome.complete) {
-    app.MessageBox(DeniedText(optimize, outcome.deniedKey), app.Title(), MessageKind::Warning, MessageButtons::Ok);
+    ShowFailureOfferingElevation(DeniedText(optimize, outcome.deniedKey), MessageKind::Warning,
+                                 outcome.rightsMissing, RestartPage ? RestartPage() : "Scan");
     // The flag was not written: screen and registry stay in step.
     ShowStoredState();
     return;

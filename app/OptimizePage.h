@@ -5,6 +5,7 @@
 // they replaced. The button's caption says which of the two the next press
 // does; the "Optimized" flag of the settings store remembers the state.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ struct TweakOutcome {
   // chain stopped there: that tweak and every later one, the flag included,
   // were not written.
   std::string deniedKey;
+  // That key exists and the rights to write it are missing.
+  bool rightsMissing = false;
 };
 // Writes the optimize values (remembering what each replaced, unless an
 // earlier optimize already did) or puts back what was remembered (the
@@ -57,6 +60,9 @@ class OptimizePage {
   void ShowStoredState();
   // The press: by the caption without its blanks, optimize or roll back.
   void toolOptimizeClick();
+
+  // The page a restart as administrator opens (the button has none of its own).
+  std::function<std::string()> RestartPage;
 
  private:
   ToolButton& toolOptimize_;

@@ -1,5 +1,7 @@
 #include "app/Pictures.h"
 
+#include "ui/IconFile.h"
+
 namespace qv {
 
 namespace {
@@ -51,6 +53,27 @@ void DrawToolbarIcons(ImageList& images) {
     images.Add(icon);
     ++shape;
   }
+}
+
+Bitmap IconPicture(int size) {
+  // The banner's mark on the banner's blue, a transparent margin all round;
+  // at 16 pixels the same geometry as the tray picture.
+  const int margin = size / 16;
+  const int inset = size * 3 / 16;
+  Bitmap background(size - 2 * margin, size - 2 * margin);
+  background.VerticalGradient(kBlue, kDeepBlue);
+  Bitmap icon(size, size, 0);
+  for (int y = 0; y < background.Height(); ++y)
+    for (int x = 0; x < background.Width(); ++x)
+      icon.SetPixel(margin + x, margin + y, background.Pixel(x, y));
+  DrawMark(icon, inset, inset, size - 2 * inset, kWhite);
+  return icon;
+}
+
+std::string ProgramIconFile() {
+  std::vector<Bitmap> pictures;
+  for (int size : {16, 32, 48, 256}) pictures.push_back(IconPicture(size));
+  return IconFileBytes(pictures);
 }
 
 Bitmap TrayPicture() {

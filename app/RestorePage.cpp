@@ -1,5 +1,6 @@
 #include "app/RestorePage.h"
 
+#include "app/AdministratorRestart.h"
 #include "backup/uDeleteFolder.h"
 #include "platform/files/Folders.h"
 #include "settings/BackupFolders.h"
@@ -153,10 +154,10 @@ void RestorePage::RestoreTerminate() {
   runActive_ = false;
   operation_.reset();
   EnableControls();
-  Application& app = Application::Current();
   std::string text = RestoreClosingText(run_->input.items, run_->record, run_->stoppedByUser);
   if (run_->noSystemRestorePoint) text += std::string("\r\r") + kNoSystemRestorePointText;
-  app.MessageBox(text, app.Title(), MessageKind::Information, MessageButtons::Ok);
+  ShowFailureOfferingElevation(text, MessageKind::Information, FailedOnMachineKey(run_->input.items, run_->record),
+                               "Restore");
 }
 
 // Ends the run before its next branch; the import under way finishes.

@@ -1,5 +1,6 @@
 #include "app/ScanPage.h"
 
+#include "app/AdministratorRestart.h"
 #include "platform/registry/uRegistry.h"
 #include "scan/Repair.h"
 #include "scan/ScanLog.h"
@@ -248,9 +249,9 @@ void ScanPage::btnRepairClick() {
   const RepairReport report = RepairFindings(findings, undoFile);
   RemoveRepairedRows(lvScanResult, report.repaired);
   const std::string summary = RepairSummary(report);
-  app.MessageBox(noRestorePoint ? std::string(kNoSystemRestorePointText) + "\r\r" + summary : summary,
-                 app.Title(), noRestorePoint ? MessageKind::Warning : MessageKind::Information,
-                 MessageButtons::Ok);
+  ShowFailureOfferingElevation(noRestorePoint ? std::string(kNoSystemRestorePointText) + "\r\r" + summary : summary,
+                               noRestorePoint ? MessageKind::Warning : MessageKind::Information,
+                               report.rightsMissing, "Scan");
 }
 
 void ScanPage::AddFinding(const std::string& category, const std::string& location,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "platform/elevation/Elevation.h"
 #include "platform/shell/ComApartment.h"
 #include "platform/Platform.h"
 #include "platform/registry/RegistryWin32.h"
@@ -35,6 +36,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   qv::Win32Processes processes;
   qv::Win32Shell shell;
   qv::Win32Locale locale;
+  qv::Win32Elevation elevation;
   qv::Win32Application app;
   qv::PlatformServices services = qv::Platform::Services();
   services.registry = &registry;
@@ -42,6 +44,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   services.processes = &processes;
   services.shell = &shell;
   services.locale = &locale;
+  services.elevation = &elevation;
   services.systemMessage = qv::Win32SystemMessage;
   services.showPlainMessage = qv::Application::PlainMessageDisplay();
   services.processMessages = [&app] { app.ProcessMessages(); };

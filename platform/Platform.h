@@ -14,6 +14,7 @@ class FileSystem;
 class ProcessLauncher;
 class Shell;
 class Locale;
+class Elevation;
 
 // Shows a plain message box (application title as caption, one OK button).
 using PlainMessageHandler = std::function<void(const std::string& text)>;
@@ -29,6 +30,8 @@ struct PlatformServices {
   ProcessLauncher* processes = nullptr;
   Shell* shell = nullptr;
   Locale* locale = nullptr;
+  // Optional: without it no failure offers a restart as administrator.
+  Elevation* elevation = nullptr;
   PlainMessageHandler showPlainMessage;
   SystemMessageHandler systemMessage;
   MessagePump processMessages;

@@ -60,6 +60,12 @@ bool SameFinding(const Finding& finding, const ListItem& row) {
          listed.priority == finding.priority && listed.routine == finding.routine;
 }
 
+// A finding not repaired because its key cannot be written.
+void NoteRefusedKey(const FixArguments& arguments, RepairReport& report) {
+  if (!report.rightsMissing && KeyWriteRefused(arguments.rootKey, arguments.keyPath))
+    report.rightsMissing = true;
+}
+
 // Runs one finding's Fix and files the outcome in the report.
 void RepairOne(const Finding& finding, ListItem& row, RepairReport& report) {
   const std::string label = finding.category + ": " + finding.location;
@@ -84,12 +90,15 @@ void RepairOne(const Finding& finding, ListItem& row, RepairReport& report) {
     return;
   } catch (const std::exception& error) {
     CountError(report, error.what());
+    NoteRefusedKey(arguments, report);
     return;
   }
-  if (StillPresent(target))
+  if (StillPresent(target)) {
     report.stillPresent.push_back(label);
-  else
+    NoteRefusedKey(arguments, report);
+  } else {
     report.repaired.push_back(finding);
+  }
 }
 
 std::string Plural(int count, const char* one, const char* many) {

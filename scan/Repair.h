@@ -38,6 +38,9 @@ struct RepairReport {
   std::string undoStoppedAt;
   std::string undoError;
   std::string undoFile;
+  // A finding was left because its key cannot be written: the user lacks
+  // the rights (a machine-wide key without administrator rights).
+  bool rightsMissing = false;
 };
 
 // Creates a new restore-point folder in the backup folder (the folder itself

@@ -340,6 +340,13 @@ bool KeyExists(RootKey root, std::string_view keyPath) {
   return accessor.Open(keyPath, false);
 }
 
+bool KeyWriteRefused(RootKey root, std::string_view keyPath) {
+  RegistryAccessor accessor(reg::kSetValue);
+  accessor.SetRoot(root);
+  if (accessor.Open(keyPath, false)) return false;
+  return accessor.ProbeKeyPresence(keyPath) != KeyPresence::Missing;
+}
+
 void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName) {
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(root);

@@ -174,6 +174,9 @@ std::string ParentKeyOfLocation(std::string_view text);
 std::string LastKeyComponent(std::string_view text);
 // Opens keyPath with ReadAccess; an empty path (or "\") is the root itself.
 bool KeyExists(RootKey root, std::string_view keyPath);
+// The key exists but cannot be opened to write values: the user lacks the
+// rights (a machine-wide key without administrator rights).
+bool KeyWriteRefused(RootKey root, std::string_view keyPath);
 // Opens keyPath with FullAccess, creating it when missing, then removes the
 // value. Nothing is reported.
 void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName);

@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/AdministratorRestart.h"
 #include "platform/regfile/RegFile.h"
 #include "platform/registry/uRegistry.h"
 #include "scan/FixArguments.h"
 #include "scan/RoutineToolkit.h"
 #include "tests/app/ScanWindow.h"
 #include "tests/support/MappedTree.h"
+#include "tests/support/RecordingElevation.h"
 #include "tests/support/RefusingFileSystem.h"
 #include "ui/HeadlessApplication.h"
 
@@ -257,6 +259,50 @@ TEST(Repair, EachFailureLeavesItsFindingListedAndTheMessageSaysSo) {
 
     bench.ImportUndoFile();
     for (const std::string& location : c.gone) EXPECT_TRUE(bench.Present(location)) << location;
+  }
+}
+
+// Access denied under HKLM offers a restart as administrator on the Scan
+// page; a refusal that more rights would not lift (a key of the user's own)
+// and a Fix that raises offer nothing.
+TEST(Repair, OnlyAMachineKeyThatCannotBeWrittenOffersARestartAsAdministrator) {
+  struct Case {
+    const char* name;
+    std::string location;
+    std::string cause;
+    bool offered;
+  } cases[] = {
+      {"a machine key, read-only to this user", "HKLM\\SOFTWARE\\Test\\Machine", "Invalid key", true},
+      {"a key of the user's own whose deletion is refused", "HKCU\\Software\\Test\\Refused", "Invalid key",
+       false},
+      {"a Fix that raises", "HKCU\\Software\\Test\\Gone", kBrokenRepair, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench bench;
+    ImportRegText(bench.Registry(), "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\Machine]\n",
+                  "machine.reg");
+    // As a user without administrator rights sees the machine's keys.
+    for (const char* key : {"SOFTWARE\\Test", "SOFTWARE\\Test\\Machine"})
+      bench.Registry().SetRefusal(RootKey::LocalMachine, key, KeyRefusal::ReadOnly());
+    bench.Registry().SetRefusal(RootKey::CurrentUser, "Software\\Test\\Refused", KeyRefusal{.denyDelete = true});
+    test::RecordingElevation elevation;
+    PlatformServices services = Platform::Services();
+    services.elevation = &elevation;
+    ScopedPlatform platform(services);
+    bench.Routine().findings = {{c.location, c.cause}};
+    bench.Page().BuildCategoryList();
+    bench.Page().btnStartScanClick();
+    bench.App().ClearMessageBoxes();
+    bench.App().SetDefaultYesNo(MessageAnswer::Yes);
+    bench.Page().btnRepairClick();
+
+    EXPECT_TRUE(bench.Present(c.location));
+    ASSERT_EQ(bench.App().MessageBoxes().size(), 1u);
+    const std::string& text = bench.App().MessageBoxes()[0].text;
+    EXPECT_EQ(text.find(kRestartAsAdministrator) != std::string::npos, c.offered) << text;
+    EXPECT_EQ(elevation.restarts, c.offered ? Names{"/Page=Scan"} : Names{});
+    EXPECT_EQ(bench.App().Terminated(), c.offered);
   }
 }
 

@@ -152,12 +152,16 @@ void FormWindow::RegisterClasses() {
   form.lpfnWndProc = &FormWindow::WindowProc;
   form.hInstance = instance;
   form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The class keeps its icons for the program's life.
+  form.hIcon = LoadProgramIcon(GetSystemMetrics(SM_CXICON));
+  form.hIconSm = LoadProgramIcon(GetSystemMetrics(SM_CXSMICON));
+  if (form.hIcon == nullptr) form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   form.lpszClassName = kFormClass;
   WNDCLASSEXW container = form;
   container.lpfnWndProc = &ContainerProc;
   container.hIcon = nullptr;
+  container.hIconSm = nullptr;
   container.lpszClassName = kContainerClass;
   if (RegisterClassExW(&form) == 0 || RegisterClassExW(&container) == 0) {
     throw std::runtime_error("the window classes cannot be registered");

@@ -796,7 +796,10 @@ class TrayIconPeer : public Peer {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = FormWindow::kTrayMessage;
     if (icon_ != nullptr) DestroyIcon(icon_);
-    icon_ = Model().Icon().Empty() ? nullptr : CreateIconFrom(Model().Icon());
+    // The program's icon drawn for the tray's size; the model's picture
+    // where the executable has none.
+    icon_ = LoadProgramIcon(GetSystemMetrics(SM_CXSMICON));
+    if (icon_ == nullptr && !Model().Icon().Empty()) icon_ = CreateIconFrom(Model().Icon());
     data.hIcon = icon_ != nullptr ? icon_ : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     const std::wstring hint = Wide(Model().Hint());
     const std::size_t room = sizeof(data.szTip) / sizeof(data.szTip[0]) - 1;

@@ -52,6 +52,11 @@ HBITMAP CreateMask(const Bitmap& picture) {
   return ::CreateBitmap(picture.Width(), picture.Height(), 1, 1, bits.data());
 }
 
+HICON LoadProgramIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
 HICON CreateIconFrom(const Bitmap& picture) {
   // Transparent pixels black in the colour part, so the mask shows through.
   Bitmap color = picture;

@@ -22,6 +22,10 @@ HBITMAP CreateBitmap32(const Bitmap& picture);
 HBITMAP CreateMask(const Bitmap& picture);
 // An icon from the picture (transparent where alpha is below 128).
 HICON CreateIconFrom(const Bitmap& picture);
+// The executable's own icon (resource id 1, the one Explorer shows) at size
+// pixels, or null when the executable has none (test programs). The caller
+// destroys it.
+HICON LoadProgramIcon(int size);
 // Draws the picture at (x, y), scaled to width x height, blending its
 // transparent parts onto background.
 void DrawPicture(HDC dc, const Bitmap& picture, int x, int y, int width, int height, COLORREF background);
