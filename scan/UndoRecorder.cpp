@@ -65,6 +65,13 @@ std::uint32_t UndoRecorder::OpenKey(KeyHandle base, std::string_view subKey, std
   return rc;
 }
 
+std::uint32_t UndoRecorder::OpenLinkKey(KeyHandle base, std::string_view subKey,
+                                        std::uint32_t access, KeyHandle* result) {
+  const std::uint32_t rc = inner_.OpenLinkKey(base, subKey, access, result);
+  if (rc == reg::kSuccess) Remember(base, subKey, *result);
+  return rc;
+}
+
 std::uint32_t UndoRecorder::CreateKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access, KeyHandle* result) {
   const std::uint32_t rc = inner_.CreateKey(base, subKey, access, result);
@@ -132,7 +139,8 @@ std::uint32_t UndoRecorder::DeleteKey(KeyHandle base, std::string_view subKey,
   KeyPlace basePlace;
   ScopedKey live(inner_);
   if (!PlaceOf(base, &basePlace)) return inner_.DeleteKey(base, subKey, access);
-  const std::uint32_t opened = live.Open(base, Trimmed(subKey), reg::kRead);
+  // What goes is the key itself: a link's own value, not the key it names.
+  const std::uint32_t opened = live.OpenLink(base, Trimmed(subKey), reg::kRead);
   // A key whose values cannot be read cannot be recorded: its deletion is
   // refused as the platform refused the read (taking ownership lifts that).
   if (opened != reg::kSuccess && opened != reg::kFileNotFound) return opened;

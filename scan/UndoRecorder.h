@@ -47,6 +47,8 @@ class UndoRecorder : public ForwardingRegistry {
 
   std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                         KeyHandle* result) override;
+  std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                            KeyHandle* result) override;
   std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                           KeyHandle* result) override;
   void CloseKey(KeyHandle key) override;

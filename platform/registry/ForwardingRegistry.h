@@ -14,6 +14,14 @@ class ForwardingRegistry : public RegistryBackend {
                         KeyHandle* result) override {
     return inner_.OpenKey(base, subKey, access, result);
   }
+  std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                            KeyHandle* result) override {
+    return inner_.OpenLinkKey(base, subKey, access, result);
+  }
+  std::uint32_t CreateLinkKey(KeyHandle base, std::string_view subKey,
+                              std::string_view target) override {
+    return inner_.CreateLinkKey(base, subKey, target);
+  }
   std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                           KeyHandle* result) override {
     return inner_.CreateKey(base, subKey, access, result);

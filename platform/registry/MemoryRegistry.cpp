@@ -115,6 +115,7 @@ struct MemoryRegistry::Node {
   std::unique_ptr<ValueIndex> valueIndex;      // only for keys with many values
   KeyRefusal refusal;
   bool ownedByUser = false;
+  bool isLink = false;  // stands for the key its link target value names
 
   // Index of the first subkey not sorting before name.
   std::size_t LowerBound(std::string_view key) const {
@@ -304,21 +305,56 @@ MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* er
 }
 
 MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
-                                           std::uint32_t* error) {
+                                           std::uint32_t* error, bool openLink, int depth) {
   if (from == subkeyHint_.node && subkeyHint_.index < from->subkeys.size()) {
     Node* hinted = from->subkeys[subkeyHint_.index].get();
-    if (hinted->name == path) return hinted;
+    if (hinted->name == path && !hinted->isLink) return hinted;
   }
   if (!IsValidKeyPath(path)) {
     *error = reg::kBadPathname;
     return nullptr;
   }
-  const bool found = ForEachKeyName(path, [&from](std::string_view name) {
-    from = from->Child(name);
+  *error = reg::kFileNotFound;
+  const bool found = ForEachKeyName(path, [&](std::string_view name) {
+    from = Followed(from, error, depth);
+    if (from != nullptr) from = from->Child(name);
     return from != nullptr;
   });
-  if (!found) *error = reg::kFileNotFound;
-  return found ? from : nullptr;
+  if (!found) return nullptr;
+  return openLink ? from : Followed(from, error, depth);
+}
+
+MemoryRegistry::Node* MemoryRegistry::Followed(Node* node, std::uint32_t* error, int depth) {
+  if (!node->isLink) return node;
+  // Windows gives up on a chain of links as long as this.
+  constexpr int kMostLinksFollowed = 16;
+  const std::size_t at = node->FindValue(reg::kLinkTargetValue);
+  if (depth >= kMostLinksFollowed || at == node->values.size() ||
+      node->values[at].Type() != reg::kLink) {
+    *error = reg::kFileNotFound;
+    return nullptr;
+  }
+  const std::span<const std::uint8_t> data = node->values[at].Data();
+  std::u16string units(data.size() / 2, u'\0');
+  std::memcpy(units.data(), data.data(), units.size() * 2);
+  const std::string target = Utf16ToUtf8(units);
+  struct NativeRoot {
+    std::string_view prefix;
+    Node* node;
+  } const roots[] = {{"\\REGISTRY\\MACHINE", localMachine_.get()},
+                     {"\\REGISTRY\\USER", users_.get()}};
+  for (const NativeRoot& root : roots) {
+    const std::string_view prefix = root.prefix;
+    if (target.size() < prefix.size() || !SameName(std::string_view(target).substr(0, prefix.size()), prefix))
+      continue;
+    std::string_view rest = std::string_view(target).substr(prefix.size());
+    if (!rest.empty() && rest.front() != '\\') continue;
+    while (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+    *error = reg::kFileNotFound;
+    return Find(root.node, rest, error, false, depth + 1);
+  }
+  *error = reg::kFileNotFound;
+  return nullptr;
 }
 
 KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
@@ -331,23 +367,28 @@ KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
 
 std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access, KeyHandle* result) {
-  return Open(base, subKey, access, false, result);
+  return Open(base, subKey, access, false, false, result);
+}
+
+std::uint32_t MemoryRegistry::OpenLinkKey(KeyHandle base, std::string_view subKey,
+                                          std::uint32_t access, KeyHandle* result) {
+  return Open(base, subKey, access, false, true, result);
 }
 
 std::uint32_t MemoryRegistry::OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
                                                      KeyHandle* result) {
-  return Open(base, subKey, reg::kWriteOwner | reg::kWow64_64Key, true, result);
+  return Open(base, subKey, reg::kWriteOwner | reg::kWow64_64Key, true, true, result);
 }
 
 std::uint32_t MemoryRegistry::Open(KeyHandle base, std::string_view subKey, std::uint32_t access,
-                                   bool byPrivilege, KeyHandle* result) {
+                                   bool byPrivilege, bool openLink, KeyHandle* result) {
   std::shared_lock lock(treeMutex_);
   // RegOpenKeyEx lets a path below HKEY_CLASSES_ROOT start with a backslash.
   if (base == RootHandle(RootKey::ClassesRoot) && !subKey.empty() && subKey.front() == '\\')
     subKey.remove_prefix(1);
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(base, &error);
-  if (node != nullptr) node = Find(node, subKey, &error);
+  if (node != nullptr) node = Find(node, subKey, &error, openLink);
   if (node == nullptr) return error;
   if (!byPrivilege && Refuses(*node, access)) return reg::kAccessDenied;
   *result = NewHandle(node, access);
@@ -361,17 +402,42 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
   Node* node = BaseNode(base, &error);
   if (node == nullptr) return error;
   if (!IsValidKeyPath(subKey)) return reg::kBadPathname;
-  const bool created = ForEachKeyName(subKey, [&node](std::string_view name) {
+  const bool created = ForEachKeyName(subKey, [&](std::string_view name) {
     Node* child = node->Child(name);
     if (child == nullptr) {
       if (node->refusal.denyWrite) return false;
       child = node->AddChild(name);
     }
-    node = child;
-    return true;
+    node = Followed(child, &error, 0);
+    return node != nullptr;
   });
+  if (node == nullptr) return error;
   if (!created || Refuses(*node, access)) return reg::kAccessDenied;
   *result = NewHandle(node, access);
+  return reg::kSuccess;
+}
+
+std::uint32_t MemoryRegistry::CreateLinkKey(KeyHandle base, std::string_view subKey,
+                                            std::string_view target) {
+  std::unique_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess;
+  Node* parent = BaseNode(base, &error);
+  if (parent == nullptr) return error;
+  if (!IsValidKeyPath(subKey)) return reg::kBadPathname;
+  std::string_view path = subKey;
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  const std::size_t cut = path.rfind('\\');
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (name.empty()) return reg::kBadPathname;
+  if (cut != std::string_view::npos) parent = Find(parent, path.substr(0, cut), &error);
+  if (parent == nullptr) return error;
+  if (parent->Child(name) != nullptr) return reg::kAlreadyExists;
+  if (parent->refusal.denyWrite) return reg::kAccessDenied;
+  Node* link = parent->AddChild(name);
+  link->isLink = true;
+  const std::u16string units = Utf8ToUtf16(target);
+  link->SetValue(reg::kLinkTargetValue, reg::kLink,
+                 {reinterpret_cast<const std::uint8_t*>(units.data()), units.size() * 2});
   return reg::kSuccess;
 }
 
@@ -457,7 +523,7 @@ std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
   std::unique_lock lock(treeMutex_);
   std::uint32_t error = reg::kSuccess;
   Node* node = BaseNode(base, &error);
-  if (node != nullptr) node = Find(node, subKey, &error);
+  if (node != nullptr) node = Find(node, subKey, &error, true);
   if (node == nullptr) return error;
   if (node->parent == nullptr || node->refusal.denyDelete || Refuses(*node, kDelete) ||
       !node->subkeys.empty())
@@ -511,7 +577,7 @@ bool MemoryRegistry::SetRefusal(RootKey root, std::string_view path, KeyRefusal 
   if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
   std::uint32_t error = reg::kSuccess;
   Node* node = RootNode(RootHandle(root));
-  if (node != nullptr) node = Find(node, path, &error);
+  if (node != nullptr) node = Find(node, path, &error, true);
   if (node == nullptr) return false;
   node->refusal = refusal;
   return true;

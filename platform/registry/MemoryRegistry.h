@@ -4,7 +4,8 @@
 // and keep their case, subkeys enumerate in sorted order and values in the
 // order first written, text values are stored as UTF-16LE with terminator,
 // errors are Win32 codes. HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes; there is
-// no 32/64-bit redirection. Safe to use from several threads: reads share
+// no 32/64-bit redirection. A link may name a key below "\REGISTRY\MACHINE"
+// (HKLM) or "\REGISTRY\USER" (HKU); HKCU has no native path here. Safe to use from several threads: reads share
 // the tree (a scan on one thread beside an export on another), a change
 // has it to itself.
 #include <cstdint>
@@ -49,6 +50,10 @@ class MemoryRegistry : public RegistryBackend {
                         KeyHandle* result) override;
   std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                           KeyHandle* result) override;
+  std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                            KeyHandle* result) override;
+  std::uint32_t CreateLinkKey(KeyHandle base, std::string_view subKey,
+                              std::string_view target) override;
   void CloseKey(KeyHandle key) override;
   std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override;
   std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override;
@@ -65,7 +70,8 @@ class MemoryRegistry : public RegistryBackend {
   std::uint32_t GrantCurrentUserFullAccess(KeyHandle key) override;
 
   // Test controls. Paths are taken from the root, with or without a leading
-  // backslash. false when the key does not exist (nothing is refused then).
+  // backslash; a link at the end is the link itself. false when the key does
+  // not exist (nothing is refused then).
   bool SetRefusal(RootKey root, std::string_view path, KeyRefusal refusal);
   void SetOwnershipRefused(bool refused) { ownershipRefused_ = refused; }
   // The keys the current user became the owner of, in order: their paths
@@ -83,11 +89,17 @@ class MemoryRegistry : public RegistryBackend {
 
   Node* RootNode(KeyHandle handle);
   std::uint32_t Open(KeyHandle base, std::string_view subKey, std::uint32_t access,
-                     bool byPrivilege, KeyHandle* result);
+                     bool byPrivilege, bool openLink, KeyHandle* result);
   // Resolves base to a node; null with *error set when it cannot. With
   // access, also the handle's access rights (kAllAccess for a root).
   Node* BaseNode(KeyHandle base, std::uint32_t* error, std::uint32_t* access = nullptr);
-  Node* Find(Node* from, std::string_view path, std::uint32_t* error);
+  // The key at path below from; links on the way are followed, and so is
+  // the last one unless openLink.
+  Node* Find(Node* from, std::string_view path, std::uint32_t* error, bool openLink = false,
+             int depth = 0);
+  // The key a link names (node itself when it is none); null, with *error
+  // set, when it names nothing or links lead on too far.
+  Node* Followed(Node* node, std::uint32_t* error, int depth);
   KeyHandle NewHandle(Node* node, std::uint32_t access);
   Handle* FindHandle(KeyHandle key);  // handleMutex_ held
 

@@ -28,8 +28,19 @@ class RegistryBackend {
   // Names and paths are UTF-8; subKey is relative to base and may be empty
   // (the base itself). A leading backslash is handed on unchanged, as the
   // platform would see it.
+  // A link met on the way is followed, as the platform does: the key opened
+  // is the one the link names.
   virtual std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                                 KeyHandle* result) = 0;
+  // As OpenKey, except that a link named by the last name of subKey is
+  // opened itself (REG_OPTION_OPEN_LINK); links before it are followed.
+  virtual std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                                    KeyHandle* result) = 0;
+  // Creates base\subKey as a link to target, a native registry path kept in
+  // its reg::kLinkTargetValue (REG_OPTION_CREATE_LINK). Fails with
+  // reg::kAlreadyExists when the key is there.
+  virtual std::uint32_t CreateLinkKey(KeyHandle base, std::string_view subKey,
+                                      std::string_view target) = 0;
   virtual std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                                   KeyHandle* result) = 0;
   // Closing a root handle does nothing.
@@ -44,7 +55,8 @@ class RegistryBackend {
   virtual std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                  std::span<const std::uint8_t> data) = 0;
   // Deletes a key that has no subkeys, as RegDeleteKeyEx does; only the view
-  // flags of access matter.
+  // flags of access matter. A link named by the last name of subKey is
+  // deleted itself, never the key it names.
   virtual std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey,
                                   std::uint32_t access) = 0;
   virtual std::uint32_t DeleteValue(KeyHandle key, std::string_view name) = 0;
@@ -53,7 +65,8 @@ class RegistryBackend {
   // them together). Opens base\subKey for WRITE_OWNER alone, in the 64-bit
   // view, with the take-ownership privilege enabled for the open: the
   // privilege grants that right whatever the key's access list says, and no
-  // other right.
+  // other right. A link is opened itself (as OpenLinkKey), so its owner
+  // never takes the key it names.
   virtual std::uint32_t OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
                                                KeyHandle* result) = 0;
   // Makes the current user the owner of a key opened with WRITE_OWNER.

@@ -63,7 +63,13 @@ inline constexpr std::uint32_t kBadPathname = 161;
 inline constexpr std::uint32_t kInvalidParameter = 87;
 inline constexpr std::uint32_t kMoreData = 234;
 inline constexpr std::uint32_t kNoMoreItems = 259;
+inline constexpr std::uint32_t kAlreadyExists = 183;
 inline constexpr std::uint32_t kKeyDeleted = 1018;
+
+// The value of a link key that names the key it stands for, as a native
+// registry path ("\\REGISTRY\\MACHINE\\SOFTWARE\\...") in UTF-16LE without a
+// terminator, of type kLink.
+inline constexpr const char* kLinkTargetValue = "SymbolicLinkValue";
 }  // namespace reg
 
 }  // namespace qv

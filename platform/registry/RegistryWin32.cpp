@@ -126,6 +126,21 @@ DWORD WithAllowEntry(PACL dacl, PSID sid, std::vector<BYTE>* buffer) {
     return GetLastError();
   return ERROR_SUCCESS;
 }
+// Deletes the key the handle stands for (ntdll's NtDeleteKey): RegDeleteKeyEx
+// finds the key again by its name and so follows a link to the key it names.
+std::uint32_t DeleteOpenedKey(HKEY key) {
+  using DeleteKeyFunction = LONG(NTAPI*)(HANDLE);
+  using StatusToErrorFunction = ULONG(NTAPI*)(LONG);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+  const auto deleteKey = reinterpret_cast<DeleteKeyFunction>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")));
+  const auto toError = reinterpret_cast<StatusToErrorFunction>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+  if (deleteKey == nullptr || toError == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+  const LONG status = deleteKey(key);
+  return status == 0 ? ERROR_SUCCESS : static_cast<std::uint32_t>(toError(status));
+}
 }  // namespace
 
 std::uint32_t Win32Registry::OpenKey(KeyHandle base, std::string_view subKey,
@@ -135,6 +150,35 @@ std::uint32_t Win32Registry::OpenKey(KeyHandle base, std::string_view subKey,
   const LONG rc = RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, access, &key);
   if (rc == ERROR_SUCCESS) *result = FromHkey(key);
   return static_cast<std::uint32_t>(rc);
+}
+
+std::uint32_t Win32Registry::OpenLinkKey(KeyHandle base, std::string_view subKey,
+                                         std::uint32_t access, KeyHandle* result) {
+  if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
+  HKEY key = nullptr;
+  const LONG rc =
+      RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), REG_OPTION_OPEN_LINK, access, &key);
+  if (rc == ERROR_SUCCESS) *result = FromHkey(key);
+  return static_cast<std::uint32_t>(rc);
+}
+
+std::uint32_t Win32Registry::CreateLinkKey(KeyHandle base, std::string_view subKey,
+                                           std::string_view target) {
+  if (!IsApiText(subKey) || !IsApiText(target)) return ERROR_INVALID_PARAMETER;
+  RegKey link;
+  DWORD disposition = 0;
+  const LONG rc = RegCreateKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, nullptr,
+                                  REG_OPTION_CREATE_LINK, KEY_SET_VALUE | KEY_CREATE_LINK | DELETE,
+                                  nullptr, link.Out(), &disposition);
+  if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+  if (disposition == REG_OPENED_EXISTING_KEY) return ERROR_ALREADY_EXISTS;
+  // The target without its terminator, as the system reads it.
+  const std::wstring wideTarget = Wide(target);
+  const LONG set = RegSetValueExW(link.get(), Wide(reg::kLinkTargetValue).c_str(), 0, REG_LINK,
+                                  reinterpret_cast<const BYTE*>(wideTarget.data()),
+                                  static_cast<DWORD>(wideTarget.size() * sizeof(wchar_t)));
+  if (set != ERROR_SUCCESS) DeleteOpenedKey(link.get());  // a link to nowhere stays not
+  return static_cast<std::uint32_t>(set);
 }
 
 std::uint32_t Win32Registry::CreateKey(KeyHandle base, std::string_view subKey,
@@ -223,7 +267,14 @@ std::uint32_t Win32Registry::DeleteKey(KeyHandle base, std::string_view subKey,
                                        std::uint32_t access) {
   if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   const REGSAM view = access & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
-  return static_cast<std::uint32_t>(RegDeleteKeyExW(ToHkey(base), Wide(subKey).c_str(), view, 0));
+  // No name: base itself, which the API knows to refuse when it is a root.
+  if (subKey.empty())
+    return static_cast<std::uint32_t>(RegDeleteKeyExW(ToHkey(base), L"", view, 0));
+  RegKey key;
+  const LONG rc = RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), REG_OPTION_OPEN_LINK,
+                                DELETE | view, key.Out());
+  if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+  return DeleteOpenedKey(key.get());
 }
 
 std::uint32_t Win32Registry::DeleteValue(KeyHandle key, std::string_view name) {
@@ -236,7 +287,7 @@ std::uint32_t Win32Registry::OpenKeyToTakeOwnership(KeyHandle base, std::string_
   // Enabled before the key is opened: the privilege is what grants WRITE_OWNER
   // on a key whose access list refuses it.
   const ScopedPrivilege privilege(SE_TAKE_OWNERSHIP_NAME);
-  return OpenKey(base, subKey, WRITE_OWNER | KEY_WOW64_64KEY, result);
+  return OpenLinkKey(base, subKey, WRITE_OWNER | KEY_WOW64_64KEY, result);
 }
 
 std::uint32_t Win32Registry::SetOwnerToCurrentUser(KeyHandle key) {

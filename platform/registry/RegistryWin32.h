@@ -16,6 +16,10 @@ class Win32Registry : public RegistryBackend {
                         KeyHandle* result) override;
   std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                           KeyHandle* result) override;
+  std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                            KeyHandle* result) override;
+  std::uint32_t CreateLinkKey(KeyHandle base, std::string_view subKey,
+                              std::string_view target) override;
   void CloseKey(KeyHandle key) override;
   std::uint32_t QueryKeyInfo(KeyHandle key, KeyInfo* info) override;
   std::uint32_t EnumKey(KeyHandle key, std::uint32_t index, std::string* name) override;

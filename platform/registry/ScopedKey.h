@@ -40,6 +40,13 @@ class ScopedKey {
     if (rc == reg::kSuccess) Hold(opened);
     return rc;
   }
+  // The key itself where it is a link (RegistryBackend::OpenLinkKey).
+  std::uint32_t OpenLink(KeyHandle base, std::string_view subKey, std::uint32_t access) {
+    KeyHandle opened = 0;
+    const std::uint32_t rc = backend_->OpenLinkKey(base, subKey, access, &opened);
+    if (rc == reg::kSuccess) Hold(opened);
+    return rc;
+  }
   std::uint32_t Create(KeyHandle base, std::string_view subKey, std::uint32_t access) {
     KeyHandle created = 0;
     const std::uint32_t rc = backend_->CreateKey(base, subKey, access, &created);

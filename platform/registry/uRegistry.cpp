@@ -289,9 +289,11 @@ KeyPresence RegistryAccessor::ProbeKeyPresence(std::string_view path) {
 
 bool RegistryAccessor::RemoveTree(KeyHandle base, std::string_view relative) {
   {
+    // Opened as itself: a link has no subkeys of its own, so the deletion
+    // removes the link and never descends into the key it names.
     ScopedKey key(Backend());
     KeyInfo info;
-    if (key.Open(base, relative, access_) == reg::kSuccess &&
+    if (key.OpenLink(base, relative, access_) == reg::kSuccess &&
         Backend().QueryKeyInfo(key.Get(), &info) == reg::kSuccess) {
       std::string name;
       for (std::uint32_t i = info.subkeyCount; i-- > 0;)
@@ -373,7 +375,7 @@ void TakeKeyOwnership(RootKey root, std::string_view keyPath) {
     RaiseWhenRefused(backend.SetOwnerToCurrentUser(forOwner.Get()));
   }
   ScopedKey forAccessList(backend);
-  RaiseWhenRefused(forAccessList.Open(RootHandle(root), keyPath,
+  RaiseWhenRefused(forAccessList.OpenLink(RootHandle(root), keyPath,
                                       reg::kReadControl | reg::kWriteDac | reg::kWow64_64Key));
   RaiseWhenRefused(backend.GrantCurrentUserFullAccess(forAccessList.Get()));
 }

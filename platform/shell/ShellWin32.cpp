@@ -97,14 +97,18 @@ bool Win32Shell::HasRecycleBin(std::string_view path) {
 namespace {
 
 // Opens a file or folder as itself: a junction or symbolic link is opened,
-// never followed, and then refused. Only attributes are read.
+// never followed, and then refused. Only attributes are read. The attributes
+// of the name are asked too: Wine opens what a host link names and marks
+// only the name of a linked folder as a reparse point.
 std::optional<BY_HANDLE_FILE_INFORMATION> OpenUnlinked(const std::wstring& path, DWORD share,
                                                        Handle* handle) {
   handle->Reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!handle->valid() || !GetFileInformationByHandle(handle->get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+  if (!handle->valid() || !GetFileInformationByHandle(handle->get(), &info)) return std::nullopt;
+  const DWORD named = GetFileAttributesW(path.c_str());
+  if (named == INVALID_FILE_ATTRIBUTES ||
+      ((info.dwFileAttributes | named) & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     return std::nullopt;
   return info;
 }

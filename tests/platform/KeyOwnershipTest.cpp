@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,13 @@ class SealedKeyRegistry : public ForwardingRegistry {
 
   std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                         KeyHandle* result) override {
-    if ((access & (reg::kWriteOwner | reg::kWriteDac)) == 0)
-      return Inner().OpenKey(base, subKey, access, result);
-    char mask[16];
-    std::snprintf(mask, sizeof mask, "%#x", access);
-    steps_.push_back(std::string("open ") + mask);
-    // The privilege grants WRITE_OWNER to its own open only.
-    if ((access & reg::kWriteOwner) != 0) return reg::kAccessDenied;
+    if (const auto refused = Refused(access, "open ")) return *refused;
     return Inner().OpenKey(base, subKey, access, result);
+  }
+  std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                            KeyHandle* result) override {
+    if (const auto refused = Refused(access, "open link ")) return *refused;
+    return Inner().OpenLinkKey(base, subKey, access, result);
   }
   std::uint32_t OpenKeyToTakeOwnership(KeyHandle base, std::string_view subKey,
                                        KeyHandle* result) override {
@@ -52,6 +52,17 @@ class SealedKeyRegistry : public ForwardingRegistry {
   }
 
  private:
+  // Writes down an open that asks for the owner or the access list; the
+  // privilege grants WRITE_OWNER to its own open only.
+  std::optional<std::uint32_t> Refused(std::uint32_t access, const char* step) {
+    if ((access & (reg::kWriteOwner | reg::kWriteDac)) == 0) return std::nullopt;
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "%#x", access);
+    steps_.push_back(step + std::string(mask));
+    if ((access & reg::kWriteOwner) != 0) return reg::kAccessDenied;
+    return std::nullopt;
+  }
+
   Steps steps_;
 };
 
@@ -78,7 +89,7 @@ class KeyOwnership : public ::testing::Test {
 TEST_F(KeyOwnership, SetsTheOwnerAloneThenChangesTheAccessListAsOwner) {
   TakeKeyOwnership(RootKey::LocalMachine, "\\Software\\Sealed");
 
-  EXPECT_EQ(sealed_.Taken(), (Steps{"open for the owner", "owner", "open 0x60100", "grant"}));
+  EXPECT_EQ(sealed_.Taken(), (Steps{"open for the owner", "owner", "open link 0x60100", "grant"}));
   EXPECT_EQ(memory_.OwnershipTaken(), Steps{"SOFTWARE\\Sealed"});
   EXPECT_EQ(ScopedKey(memory_).Open(RootHandle(RootKey::LocalMachine), "Software\\Sealed",
                                     FullAccess),

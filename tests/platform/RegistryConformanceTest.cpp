@@ -468,6 +468,56 @@ TEST_F(RegistryConformance, AKeyDeletedWhileOpenFailsEveryLaterCall) {
   EXPECT_TRUE(holder.HasOpenKey()) << "the failed open kept the deleted key";
 }
 
+// A link under HKCU naming a key under HKLM is followed by every open, on
+// the way and at the end of a path; a deletion removes the link itself,
+// whether it is the key asked for or one met below it, and never touches the
+// key it names.
+TEST_F(RegistryConformance, DeletionRemovesALinkNeverTheKeyItNames) {
+  RegistryBackend& backend = Platform::Registry();
+  RegistryAccessor machine(FullAccess);
+  machine.SetRoot(RootKey::LocalMachine);
+  if (!machine.Open("\\SOFTWARE\\QuorvaneTest\\Target\\Inner", true))
+    GTEST_SKIP() << "HKLM cannot be written";
+  ASSERT_TRUE(machine.Open("\\SOFTWARE\\QuorvaneTest\\Target", false));
+  machine.WriteText("Kept", "target");
+  const std::string target = "\\REGISTRY\\MACHINE\\SOFTWARE\\QuorvaneTest\\Target";
+  const KeyHandle user = RootHandle(RootKey::CurrentUser);
+  const std::string link = Scratch("Holder\\Link").substr(1);
+  for (const char* removed : {"Holder", "Holder\\Link"}) {
+    MakeKey("Holder");
+    ASSERT_EQ(backend.CreateLinkKey(user, link, target), reg::kSuccess) << removed;
+    EXPECT_EQ(backend.CreateLinkKey(user, link, target), reg::kAlreadyExists);
+    {
+      RegistryAccessor through(FullAccess);
+      ASSERT_TRUE(through.Open(Scratch("Holder\\Link"), false));
+      EXPECT_EQ(through.ReadText("Kept"), "target");
+      EXPECT_TRUE(through.Open(Scratch("Holder\\Link\\Inner"), false)) << "followed on the way";
+    }
+    {
+      ScopedKey itself(backend);
+      ASSERT_EQ(itself.OpenLink(user, link, reg::kRead), reg::kSuccess);
+      std::uint32_t type = 0;
+      std::uint32_t size = 0;
+      std::vector<std::uint8_t> data;
+      EXPECT_EQ(backend.QueryValue(itself.Get(), reg::kLinkTargetValue, &type, &data, &size),
+                reg::kSuccess);
+      EXPECT_EQ(type, reg::kLink);
+      EXPECT_EQ(size, 2 * target.size()) << "UTF-16 without a terminator";
+      KeyInfo info;
+      ASSERT_EQ(backend.QueryKeyInfo(itself.Get(), &info), reg::kSuccess);
+      EXPECT_EQ(info.subkeyCount, 0u);
+    }
+    RegistryAccessor accessor(FullAccess);
+    EXPECT_TRUE(accessor.RemoveKey(Scratch(removed))) << removed;
+    EXPECT_EQ(ScopedKey(backend).OpenLink(user, link, reg::kRead), reg::kFileNotFound) << removed;
+    EXPECT_TRUE(machine.Open("\\SOFTWARE\\QuorvaneTest\\Target\\Inner", false)) << removed;
+    ASSERT_TRUE(machine.Open("\\SOFTWARE\\QuorvaneTest\\Target", false));
+    EXPECT_EQ(machine.ReadText("Kept"), "target") << removed;
+  }
+  machine.Close();
+  machine.RemoveKey("\\SOFTWARE\\QuorvaneTest");
+}
+
 TEST_F(RegistryConformance, DeleteKeyRefusesRootsAndKeysWithSubkeys) {
   MakeKey("Full\\Inner");
   RegistryBackend& backend = Platform::Registry();

@@ -91,6 +91,34 @@ TEST_F(UndoRecorderTest, UndoFileBringsBackExactlyWhatWasDeleted) {
       << "values that stay are not in the undo file";
 }
 
+// The repair deleting a key that holds a link (a user's key naming a
+// machine key) removes the link itself, records the link as it is, and
+// leaves the machine key alone.
+TEST_F(UndoRecorderTest, ALinkGoesItselfAndTheKeyItNamesStays) {
+  ASSERT_EQ(tree_.Registry().CreateLinkKey(
+                RootHandle(RootKey::CurrentUser), "Software\\Vendor\\App\\Deep\\Run",
+                "\\REGISTRY\\MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            reg::kSuccess);
+  const std::vector<std::string> machineKey = {
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"};
+  const std::string machineBefore = ExportRegText(tree_.Registry(), machineKey);
+  UndoRecorder recorder(tree_.Registry(), "C:\\Backup\\Point\\Repair.reg");
+  ASSERT_TRUE(recorder.WriteUndoFile());
+  {
+    PlatformServices services = Platform::Services();
+    services.registry = &recorder;
+    ScopedPlatform platform(services);
+    DeleteKey(RootKey::CurrentUser, "\\Software\\Vendor\\App");
+  }
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, "\\Software\\Vendor\\App"));
+  EXPECT_EQ(ExportRegText(tree_.Registry(), machineKey), machineBefore);
+  EXPECT_TRUE(tree_.Registry().OwnershipTaken().empty());
+  const std::string undo = tree_.ReadFile("C:\\Backup\\Point\\Repair.reg");
+  EXPECT_NE(undo.find(Utf16Bytes("SymbolicLinkValue")), std::string::npos);
+  EXPECT_EQ(undo.find(Utf16Bytes("Tool")), std::string::npos)
+      << "the values of the key the link names are not recorded";
+}
+
 // A deletion whose undo cannot be written raises its own error, naming the
 // file and the system's reason, before anything goes: no caller can take it
 // for a refused deletion and force it by taking ownership of the key.
