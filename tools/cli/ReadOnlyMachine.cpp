@@ -57,14 +57,30 @@ KeyHandle ReadOnlyRegistry::Adopt(KeyHandle settingsHandle) {
   return ours;
 }
 
+std::uint32_t ReadOnlyRegistry::Open(KeyHandle base, std::string_view subKey,
+                                     std::uint32_t access, bool asLink, KeyHandle* result) {
+  const KeyHandle settingsBase = SettingsBase(base, subKey);
+  RegistryBackend& backend = settingsBase == 0 ? live_ : settings_;
+  const KeyHandle from = settingsBase == 0 ? base : settingsBase;
+  KeyHandle opened = 0;
+  const std::uint32_t status = asLink ? backend.OpenLinkKey(from, subKey, access, &opened)
+                                      : backend.OpenKey(from, subKey, access, &opened);
+  if (status == reg::kSuccess) *result = settingsBase == 0 ? opened : Adopt(opened);
+  return status;
+}
+
 std::uint32_t ReadOnlyRegistry::OpenKey(KeyHandle base, std::string_view subKey,
                                         std::uint32_t access, KeyHandle* result) {
-  const KeyHandle settingsBase = SettingsBase(base, subKey);
-  if (settingsBase == 0) return live_.OpenKey(base, subKey, access, result);
-  KeyHandle opened = 0;
-  const std::uint32_t status = settings_.OpenKey(settingsBase, subKey, access, &opened);
-  if (status == reg::kSuccess) *result = Adopt(opened);
-  return status;
+  return Open(base, subKey, access, false, result);
+}
+
+std::uint32_t ReadOnlyRegistry::OpenLinkKey(KeyHandle base, std::string_view subKey,
+                                            std::uint32_t access, KeyHandle* result) {
+  return Open(base, subKey, access, true, result);
+}
+
+std::uint32_t ReadOnlyRegistry::CreateLinkKey(KeyHandle, std::string_view, std::string_view) {
+  return reg::kAccessDenied;
 }
 
 std::uint32_t ReadOnlyRegistry::CreateKey(KeyHandle base, std::string_view subKey,

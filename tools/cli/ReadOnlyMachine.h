@@ -25,6 +25,11 @@ class ReadOnlyRegistry : public RegistryBackend {
 
   std::uint32_t OpenKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                         KeyHandle* result) override;
+  std::uint32_t OpenLinkKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
+                            KeyHandle* result) override;
+  // Refused: a link is a change.
+  std::uint32_t CreateLinkKey(KeyHandle base, std::string_view subKey,
+                              std::string_view target) override;
   // Opens a key that exists; refuses to make one, except in the settings copy.
   std::uint32_t CreateKey(KeyHandle base, std::string_view subKey, std::uint32_t access,
                           KeyHandle* result) override;
@@ -49,6 +54,9 @@ class ReadOnlyRegistry : public RegistryBackend {
   // The settings copy's base for base\subKey, when that names the settings
   // key or a key below it; 0 otherwise.
   KeyHandle SettingsBase(KeyHandle base, std::string_view subKey) const;
+  // OpenKey, or OpenLinkKey when asLink.
+  std::uint32_t Open(KeyHandle base, std::string_view subKey, std::uint32_t access, bool asLink,
+                     KeyHandle* result);
   // Hands out our handle for a handle of the settings copy.
   KeyHandle Adopt(KeyHandle settingsHandle);
 
