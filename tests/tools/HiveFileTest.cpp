@@ -277,6 +277,11 @@ TEST_F(HiveFileTest, AHiveThatCannotBeReadIsRefusedWithTheLibrarysReason) {
   std::string badRoot = ReadFile("machine.hive");
   Put32(badRoot, 0x24, 0x7FFFFFF0);  // the root cell far beyond the bins
   WriteFile("bad-root.hive", badRoot);
+  // A key below the root that is no key: found only on the way down.
+  std::string badKey = ReadFile("machine.hive");
+  const std::size_t rootKey = badKey.find("nk", 0x1000);
+  badKey.replace(badKey.find("nk", rootKey + 2), 2, "xx");
+  WriteFile("bad-key.hive", badKey);
   struct Case {
     std::string hive;
     std::string reason;
@@ -285,6 +290,7 @@ TEST_F(HiveFileTest, AHiveThatCannotBeReadIsRefusedWithTheLibrarysReason) {
       {"text.hive", "malformed registry hive file (its size or header)"},
       {"unsigned.hive", "corrupt or unsupported registry file format"},
       {"bad-root.hive", "malformed registry hive file (its size or header)"},
+      {"bad-key.hive", "a pointer in the file leads outside the hive"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cli({"scan", "--hive", "HKEY_LOCAL_MACHINE\\SOFTWARE=" + File(c.hive)}), 2) << c.hive;
