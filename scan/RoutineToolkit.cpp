@@ -243,7 +243,9 @@ void DeleteKey(RootKey rootKey, std::string_view keyPathOrLocation) {
   if (name.empty()) return;
   RegistryAccessor accessor(ReadAccess);
   accessor.SetRoot(rootKey);
-  if (!accessor.Open(parent, true)) return;
+  // Without creation: a missing parent means the key is gone already, and a
+  // cleaner must not leave an empty key behind.
+  if (!accessor.Open(parent, false)) return;
   if (accessor.RemoveKey(name)) return;
   // Ownership is taken by the key's path from the root, so a location (whose
   // root word the platform would read as a key name) reaches the same key.

@@ -159,8 +159,8 @@ int ValueCount(RootKey rootKey, std::string_view keyPath);
 // Deletions for the repairs.
 
 // Deletes the key that a key path or a location names, with its subtree;
-// when refused, takes ownership of the key and tries once more. The parent
-// is created when missing. Security errors of the ownership step pass on.
+// when refused, takes ownership of the key and tries once more. A missing
+// parent is left missing. Security errors of the ownership step pass on.
 void DeleteKey(RootKey rootKey, std::string_view keyPathOrLocation);
 // text is a key path, a backslash and a value name that is a drive path
 // (...\Installer\Folders\C:\App\); deletes that value. A value deletion

@@ -171,9 +171,9 @@ TEST_F(KeyTests, DeleteKeyTakesKeyPathOrLocation) {
   }
 }
 
-TEST_F(KeyTests, DeleteKeyCreatesAMissingParent) {
+TEST_F(KeyTests, DeleteKeyLeavesAMissingParentMissing) {
   DeleteKey(HKCU, "\\Missing\\Child");
-  EXPECT_TRUE(registry_.Exists(HKCU, "\\Missing"));
+  EXPECT_FALSE(registry_.Exists(HKCU, "\\Missing"));
   EXPECT_FALSE(registry_.Exists(HKCU, "\\Missing\\Child"));
 }
 
