@@ -83,4 +83,14 @@ void Image::Click() {
   if (OnClick) OnClick();
 }
 
+Bitmap Resized(const Bitmap& picture, int width, int height) {
+  if (width == picture.Width() && height == picture.Height()) return picture;
+  Bitmap resized(width, height);
+  if (picture.Empty()) return resized;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      resized.SetPixel(x, y, picture.Pixel(x * picture.Width() / width, y * picture.Height() / height));
+  return resized;
+}
+
 }  // namespace qv

@@ -43,6 +43,10 @@ class Bitmap {
   std::vector<Color> pixels_;
 };
 
+// The picture resized to width x height, each pixel taken from the nearest
+// one of the original (sharp edges, as the program's drawn pictures have).
+Bitmap Resized(const Bitmap& picture, int width, int height);
+
 // A form's native window copies an image list when it first needs it: fill
 // the list before the form is first shown.
 class ImageList {

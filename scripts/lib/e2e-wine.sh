@@ -189,6 +189,38 @@ scenario_first_run_picture() {
   expect "the main window photographed, not one flat colour" test $? -eq 0
 }
 
+# set_dpi DPI: the screen's dots per inch for the programs Wine starts next
+# (Wine reads the setting when its server starts).
+set_dpi() {
+  wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine_stop
+  wineserver -w >/dev/null 2>&1
+  wine_start
+}
+
+# At 144 DPI (150 %) the main window is 1.5 times its 96-DPI size (rounded
+# as the binding rounds) and no control is cut off; a picture of each in the screenshots folder.
+scenario_dpi() {
+  fresh_demo_machine || return 1
+  local dpi size
+  declare -A sizes
+  for dpi in 96 144; do
+    set_dpi "$dpi"
+    start_quorvane
+    drive "dpi-$dpi" wait-window Quorvane wait-painted screenshot "main-window-$dpi-dpi.bmp" client-size
+    expect "at $dpi DPI the window is drawn and no control is cut off" test $? -eq 0
+    drive "dpi-$dpi-close" wait-window Quorvane close
+    wait_quorvane
+    size="$(tr -d '\r' <"$work/dpi-$dpi.txt" | sed -n 's/^client: //p')"
+    sizes[$dpi]="$size"
+  done
+  set_dpi 96
+  read -r w96 h96 <<<"${sizes[96]}"
+  read -r w144 h144 <<<"${sizes[144]}"
+  expect "the client area at 144 DPI ($w144 x $h144) is 1.5 x the one at 96 DPI ($w96 x $h96)" \
+    test -n "$w96" -a "$(((w96 * 3 + 1) / 2))" = "$w144" -a "$(((h96 * 3 + 1) / 2))" = "$h144"
+}
+
 # The real program and quorvane-cli agree on a machine nobody here wrote: a
 # fresh Wine prefix scanned by quorvane.exe, and the same prefix exported by
 # Wine's regedit and scanned by quorvane-cli (C: its drive_c, Z: the root).
@@ -281,6 +313,7 @@ source "$here/e2e-settings.sh"
 SCENARIOS=(
   first_run_picture
   pages
+  dpi
   scan_repair_undo
   twins_agree
   live_cli

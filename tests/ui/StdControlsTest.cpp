@@ -282,6 +282,26 @@ TEST(Bitmaps, GradientRunsFromTheTopColourToTheBottomColour) {
   EXPECT_EQ(line.Pixel(2, 0), Rgb(1, 2, 3)) << "one row: the top colour";
 }
 
+// 150 %: a 2 x 2 picture becomes 3 x 3, each source pixel kept whole.
+TEST(Bitmaps, ResizedTakesTheNearestPixel) {
+  Bitmap picture(2, 2);
+  picture.SetPixel(0, 0, Rgb(1, 1, 1));
+  picture.SetPixel(1, 0, Rgb(2, 2, 2));
+  picture.SetPixel(0, 1, Rgb(3, 3, 3));
+  picture.SetPixel(1, 1, Rgb(4, 4, 4, 0));
+  const Bitmap larger = Resized(picture, 3, 3);
+  ASSERT_EQ(larger.Width(), 3);
+  ASSERT_EQ(larger.Height(), 3);
+  const Color expected[3][3] = {{Rgb(1, 1, 1), Rgb(1, 1, 1), Rgb(2, 2, 2)},
+                                {Rgb(1, 1, 1), Rgb(1, 1, 1), Rgb(2, 2, 2)},
+                                {Rgb(3, 3, 3), Rgb(3, 3, 3), Rgb(4, 4, 4, 0)}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(larger.Pixel(x, y), expected[y][x]) << x << "," << y;
+  EXPECT_EQ(Resized(picture, 2, 2), picture);
+  EXPECT_EQ(Resized(picture, 1, 1).Pixel(0, 0), Rgb(1, 1, 1));
+  EXPECT_TRUE(Resized(Bitmap(), 2, 2).Pixels() == std::vector<Color>(4, 0)) << "nothing to take: empty pixels";
+}
+
 TEST(ImageLists, HoldPicturesOfTheirOwnSizeOnly) {
   ImageList icons(16, 16);
   EXPECT_EQ(icons.Add(Bitmap(16, 16, Rgb(1, 2, 3))), 0);

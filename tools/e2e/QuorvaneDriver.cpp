@@ -467,6 +467,33 @@ bool ListWindows(const Arguments&) {
   return true;
 }
 
+// The main window's client size, and every shown control that is cut off
+// by it (a control outside the client area, wholly or in part).
+bool ClientSize(const Arguments&) {
+  if (g_main == nullptr) return false;
+  RECT client;
+  GetClientRect(g_main, &client);
+  Print("client: " + std::to_string(client.right) + " " + std::to_string(client.bottom));
+  POINT origin{0, 0};
+  ClientToScreen(g_main, &origin);
+  const std::vector<HWND> cut = Children(g_main, [&](HWND child) {
+    RECT at;
+    if (!IsWindowVisible(child) || !GetWindowRect(child, &at)) return false;
+    OffsetRect(&at, -origin.x, -origin.y);
+    return at.left < 0 || at.top < 0 || at.right > client.right || at.bottom > client.bottom;
+  });
+  for (HWND child : cut) {
+    wchar_t className[64] = L"";
+    GetClassNameW(child, className, 64);
+    RECT at;
+    GetWindowRect(child, &at);
+    OffsetRect(&at, -origin.x, -origin.y);
+    Print("cut off: " + Narrow(className) + " \"" + Narrow(TextOf(child)) + "\" at " + std::to_string(at.left) + "," +
+          std::to_string(at.top) + " to " + std::to_string(at.right) + "," + std::to_string(at.bottom));
+  }
+  return cut.empty();
+}
+
 bool Close(const Arguments&) { return g_main != nullptr && PostMessageW(g_main, WM_CLOSE, 0, 0); }
 
 // ---- a program started hidden ----
@@ -613,6 +640,7 @@ const Step kSteps[] = {
     {"set-text", 1, SetText, "TEXT: put TEXT in the window's first shown edit box"},
     {"context-menu", 2, ContextMenu,
      "COLUMN N: open the context menu of that list view from the keyboard and choose its Nth command"},
+    {"client-size", 0, ClientSize, "print the main window's client size; fails when a shown control is cut off"},
     {"close", 0, Close, "close the main window"},
     {"help", 0, Help, "print this list"},
 };
@@ -631,6 +659,8 @@ const Step* FindStep(const std::string& name) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Sizes and pictures as the screen has them, not scaled down to 96 DPI.
+  SetProcessDPIAware();
   Arguments words;
   for (int i = 1; i < argc; ++i) words.push_back(Narrow(argv[i]));
   for (std::size_t i = 0; i < words.size();) {

@@ -92,7 +92,7 @@ bool Peer::KeyboardContextMenu() { return false; }
 
 bool Peer::NativeVisible() const { return model_ != nullptr && model_->Visible(); }
 
-Bounds Peer::NativeBounds() const { return model_ != nullptr ? model_->GetBounds() : Bounds{}; }
+Bounds Peer::NativeBounds() const { return model_ != nullptr ? form_.Scaled(model_->GetBounds()) : Bounds{}; }
 
 void Peer::ApplyVisible() {
   if (hwnd_ == nullptr) return;
@@ -171,7 +171,8 @@ void FormWindow::RegisterClasses() {
 
 const wchar_t* ContainerClassName() { return kContainerClass; }
 
-FormWindow::FormWindow(Win32Application& app, Form& form) : app_(app), form_(&form) {
+FormWindow::FormWindow(Win32Application& app, Form& form)
+    : app_(app), form_(&form), dpi_(ScreenDpi()) {
   RegisterClasses();
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
@@ -182,11 +183,11 @@ FormWindow::FormWindow(Win32Application& app, Form& form) : app_(app), form_(&fo
   }
   HWND owner = nullptr;
   if (form.OwnerForm() != nullptr) owner = app.HandleOf(*form.OwnerForm());
-  RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
+  RECT frame{0, 0, Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
   AdjustWindowRectEx(&frame, FormStyle(form.Border()), FALSE, FormExStyle(form));
   hwnd_ = CreateWindowExW(FormExStyle(form), kFormClass, Wide(form.Caption()).c_str(),
-                          FormStyle(form.Border()) | WS_CLIPCHILDREN, form.GetBounds().left,
-                          form.GetBounds().top, frame.right - frame.left, frame.bottom - frame.top, owner,
+                          FormStyle(form.Border()) | WS_CLIPCHILDREN, Scaled(form.GetBounds().left),
+                          Scaled(form.GetBounds().top), frame.right - frame.left, frame.bottom - frame.top, owner,
                           nullptr, GetModuleHandleW(nullptr), nullptr);
   if (hwnd_ == nullptr) throw std::runtime_error("the window of " + form.Name() + " cannot be created");
   SetPropW(hwnd_, kFormProperty, this);
@@ -239,11 +240,12 @@ HIMAGELIST FormWindow::NativeImages(const ImageList* images) {
   if (images == nullptr) return nullptr;
   const auto found = imageLists_.find(images);
   if (found != imageLists_.end()) return found->second;
-  HIMAGELIST native = ImageList_Create(images->Width(), images->Height(), ILC_COLOR32 | ILC_MASK,
-                                       images->Count(), 4);
+  const int width = Scaled(images->Width()), height = Scaled(images->Height());
+  HIMAGELIST native = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, images->Count(), 4);
   for (int i = 0; native != nullptr && i < images->Count(); ++i) {
-    HBITMAP color = CreateBitmap32(images->Image(i));
-    HBITMAP mask = CreateMask(images->Image(i));
+    const Bitmap image = Resized(images->Image(i), width, height);
+    HBITMAP color = CreateBitmap32(image);
+    HBITMAP mask = CreateMask(image);
     ImageList_Add(native, color, mask);
     DeleteObject(color);
     DeleteObject(mask);
@@ -318,7 +320,7 @@ void FormWindow::ApplyStyle() {
 }
 
 void FormWindow::ApplyClientSize() {
-  RECT frame{0, 0, form_->ClientWidth(), form_->ClientHeight()};
+  RECT frame{0, 0, Scaled(form_->ClientWidth()), Scaled(form_->ClientHeight())};
   AdjustWindowRectEx(&frame, FormStyle(form_->Border()), FALSE, FormExStyle(*form_));
   SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

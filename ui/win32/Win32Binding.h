@@ -114,6 +114,13 @@ class FormWindow : public ControlObserver {
   HWND Handle() const { return hwnd_; }
   Win32Application& App() const { return app_; }
   Peer* PeerOf(const Control* control) const;
+  // The models' lengths are at 96 DPI; the window's at the screen's.
+  int Scaled(int length) const { return MulDiv(length, dpi_, 96); }
+  // Edges scaled, so that controls side by side stay so after rounding.
+  Bounds Scaled(const Bounds& bounds) const {
+    const int left = Scaled(bounds.left), top = Scaled(bounds.top);
+    return Bounds{left, top, Scaled(bounds.left + bounds.width) - left, Scaled(bounds.top + bounds.height) - top};
+  }
   HFONT Font() const { return font_; }
   HFONT LinkFont() const { return linkFont_; }
   int NextControlId() { return nextId_++; }
@@ -158,6 +165,7 @@ class FormWindow : public ControlObserver {
   Win32Application& app_;
   Form* form_;
   HWND hwnd_ = nullptr;
+  int dpi_ = 96;
   HFONT font_ = nullptr;
   HFONT linkFont_ = nullptr;
   int nextId_ = 1000;  // clear of IDOK and IDCANCEL

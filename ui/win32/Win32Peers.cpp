@@ -150,7 +150,7 @@ Bounds TabSheetPeer::NativeBounds() const {
   const auto* page = static_cast<const TabSheet*>(model_);
   if (page == nullptr) return {};
   const auto* pages = dynamic_cast<const PageControlPeer*>(form_.PeerOf(&page->Pages()));
-  return pages != nullptr ? pages->PageArea() : page->GetBounds();
+  return pages != nullptr ? pages->PageArea() : form_.Scaled(page->GetBounds());
 }
 
 class ImagePeer : public ContainerPeer {
@@ -162,8 +162,8 @@ class ImagePeer : public ContainerPeer {
     const Bitmap& picture = image->Picture();
     RECT client;
     GetClientRect(hwnd_, &client);
-    const int width = image->Stretch() ? client.right : picture.Width();
-    const int height = image->Stretch() ? client.bottom : picture.Height();
+    const int width = image->Stretch() ? client.right : form_.Scaled(picture.Width());
+    const int height = image->Stretch() ? client.bottom : form_.Scaled(picture.Height());
     DrawPicture(dc, picture, 0, 0, width, height, GetSysColor(COLOR_BTNFACE));
     return true;
   }
@@ -330,7 +330,7 @@ class TextListPeer : public Peer {
   }
   Bounds NativeBounds() const override {
     Bounds bounds = Peer::NativeBounds();
-    bounds.height = std::max(bounds.height, messages_.minimumHeight);
+    bounds.height = std::max(bounds.height, form_.Scaled(messages_.minimumHeight));
     return bounds;
   }
   bool Command(WORD code) override {
@@ -393,15 +393,16 @@ class LabelPeer : public Peer {
     RECT area = draw.rcItem;
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
     if (const Control* parent = Model().Parent()) {
-      const Bounds own = Model().GetBounds();
+      const Bounds own = form_.Scaled(Model().GetBounds());
       for (const Control* sibling : parent->Children()) {
         if (sibling == model_) break;
         const auto* image = dynamic_cast<const Image*>(sibling);
         if (image == nullptr || !image->Visible()) continue;
-        const Bounds at = image->GetBounds();
+        const Bounds at = form_.Scaled(image->GetBounds());
         const Bitmap& picture = image->Picture();
-        DrawPicture(dc, picture, at.left - own.left, at.top - own.top, image->Stretch() ? at.width : picture.Width(),
-                    image->Stretch() ? at.height : picture.Height(), GetSysColor(COLOR_BTNFACE));
+        DrawPicture(dc, picture, at.left - own.left, at.top - own.top,
+                    image->Stretch() ? at.width : form_.Scaled(picture.Width()),
+                    image->Stretch() ? at.height : form_.Scaled(picture.Height()), GetSysColor(COLOR_BTNFACE));
       }
     }
     HGDIOBJ oldFont = SelectObject(dc, link_ ? form_.LinkFont() : form_.Font());
@@ -575,7 +576,7 @@ class ListViewPeer : public Peer {
       column.fmt = columns[i].alignment == Alignment::Right    ? LVCFMT_RIGHT
                    : columns[i].alignment == Alignment::Center ? LVCFMT_CENTER
                                                                : LVCFMT_LEFT;
-      column.cx = columns[i].width;
+      column.cx = form_.Scaled(columns[i].width);
       column.pszText = caption.data();
       column.iSubItem = static_cast<int>(i);
       SendMessageW(hwnd_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
@@ -666,7 +667,7 @@ class ToolButtonPeer : public Peer {
   using Peer::Peer;
   ToolButton& Model() const { return *static_cast<ToolButton*>(model_); }
   void Create(HWND parent) override { hwnd_ = CreateNative(WC_BUTTONW, BS_OWNERDRAW | WS_TABSTOP, 0, parent); }
-  Bounds NativeBounds() const override { return model_ != nullptr ? Model().PlacedBounds() : Bounds{}; }
+  Bounds NativeBounds() const override { return model_ != nullptr ? form_.Scaled(Model().PlacedBounds()) : Bounds{}; }
   bool Command(WORD code) override {
     if (code != BN_CLICKED) return false;
     Run([this] { Model().Click(); });
@@ -684,16 +685,17 @@ class ToolButtonPeer : public Peer {
     } else if (!Model().Flat()) {
       DrawEdge(dc, &area, EDGE_RAISED, BF_RECT);
     }
-    int textLeft = area.left + 8;
+    const int gap = form_.Scaled(8);
+    int textLeft = area.left + gap;
     const ToolBar* bar = Model().Bar();
     HIMAGELIST images = bar != nullptr ? form_.NativeImages(bar->Images()) : nullptr;
     if (images != nullptr && Model().ImageIndex() >= 0 && Model().ImageIndex() < bar->Images()->Count()) {
-      const int size = bar->Images()->Height();
-      ImageList_Draw(images, Model().ImageIndex(), dc, area.left + 8, area.top + (area.bottom - area.top - size) / 2,
+      const int size = form_.Scaled(bar->Images()->Height());
+      ImageList_Draw(images, Model().ImageIndex(), dc, area.left + gap, area.top + (area.bottom - area.top - size) / 2,
                      ILD_TRANSPARENT);
-      textLeft += bar->Images()->Width() + 8;
+      textLeft += form_.Scaled(bar->Images()->Width()) + gap;
     }
-    RECT text{textLeft, area.top, area.right - 4, area.bottom};
+    RECT text{textLeft, area.top, area.right - form_.Scaled(4), area.bottom};
     HGDIOBJ oldFont = SelectObject(dc, form_.Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(Model().Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
@@ -701,7 +703,7 @@ class ToolButtonPeer : public Peer {
     SelectObject(dc, oldFont);
     if ((draw.itemState & ODS_FOCUS) != 0) {
       RECT focus = area;
-      InflateRect(&focus, -3, -3);
+      InflateRect(&focus, -form_.Scaled(3), -form_.Scaled(3));
       DrawFocusRect(dc, &focus);
     }
     return true;

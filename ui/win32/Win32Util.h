@@ -22,6 +22,9 @@ HBITMAP CreateBitmap32(const Bitmap& picture);
 HBITMAP CreateMask(const Bitmap& picture);
 // An icon from the picture (transparent where alpha is below 128).
 HICON CreateIconFrom(const Bitmap& picture);
+// The screen's dots per inch as this process sees them: the system's
+// setting when the process is DPI aware (its manifest says so), else 96.
+int ScreenDpi();
 // The executable's own icon (resource id 1, the one Explorer shows) at size
 // pixels, or null when the executable has none (test programs). The caller
 // destroys it.
