@@ -49,23 +49,6 @@ std::vector<std::string_view> SplitComponents(std::string_view text) {
   return parts;
 }
 
-// The host entry of folder whose name matches name without regard to case.
-// The exact spelling wins; otherwise the first match in host byte order, so
-// two host names that differ only in case resolve the same way every time.
-std::optional<fs::path> MatchEntry(const fs::path& folder, const std::string& name) {
-  std::error_code error;
-  const fs::path exact = folder / name;
-  if (fs::exists(fs::status(exact, error))) return exact;
-  std::optional<fs::path> best;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const fs::path candidate = it->path();
-    const std::string candidateName = candidate.filename().string();
-    if (!SameRegistryName(candidateName, name)) continue;
-    if (!best || candidateName < best->filename().string()) best = candidate;
-  }
-  return best;
-}
-
 // The Win32 code of a failed host file operation.
 std::uint32_t FileErrorOfErrno(int error) {
   switch (error) {
@@ -88,16 +71,6 @@ std::uint32_t FileErrorOfErrno(int error) {
     case EINVAL: return file_error::kInvalidName;
     default: return file_error::kWriteFault;
   }
-}
-
-bool IsFolder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(fs::status(path, error));
-}
-
-bool IsPresent(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::status(path, error));
 }
 
 }  // namespace
@@ -130,8 +103,8 @@ MappedFileSystem::MappedFileSystem()
       programPath_("C:\\Program Files\\Quorvane\\quorvane.exe") {}
 
 void MappedFileSystem::MapDrive(char letter, const fs::path& hostFolder) {
-  std::unique_lock lock(mutex_);
-  drives_[UpperDrive(letter)] = hostFolder;
+  std::lock_guard lock(indexMutex_);
+  drives_[UpperDrive(letter)] = std::make_unique<HostFolderIndex>(hostFolder);
 }
 
 void MappedFileSystem::SetEnvironment(std::string_view name, std::string_view value) {
@@ -303,41 +276,51 @@ std::optional<MappedFileSystem::WindowsPath> MappedFileSystem::Parse(std::string
   return result;
 }
 
-std::optional<fs::path> MappedFileSystem::Locate(const WindowsPath& path,
-                                                 bool allowMissingLast) const {
-  fs::path host;
-  {
-    std::shared_lock lock(mutex_);
-    const auto drive = drives_.find(path.drive);
-    if (drive == drives_.end()) return std::nullopt;
-    host = drive->second;
-  }
-  if (!IsFolder(host)) return std::nullopt;
-  for (std::size_t i = 0; i < path.components.size(); ++i) {
-    const bool last = i + 1 == path.components.size();
-    std::optional<fs::path> entry = MatchEntry(host, path.components[i]);
-    if (!entry) {
-      if (last && allowMissingLast) return host / path.components[i];
-      return std::nullopt;
-    }
-    host = *entry;
-    if (!last && !IsFolder(host)) return std::nullopt;
-  }
-  return host;
+fs::path MappedFileSystem::Spot::Host() const {
+  return entry != nullptr ? index->HostPathOf(*entry) : index->HostPathOf(*parent) / missingName;
 }
 
-std::optional<fs::path> MappedFileSystem::ExistingHostPath(std::string_view path) const {
+std::optional<MappedFileSystem::Spot> MappedFileSystem::Locate(const WindowsPath& path,
+                                                               bool allowMissingLast) const {
+  const auto drive = drives_.find(path.drive);
+  if (drive == drives_.end()) return std::nullopt;
+  HostFolderIndex& index = *drive->second;
+  HostFolderIndex::Node* at = index.Root();
+  if (at == nullptr) return std::nullopt;
+  for (std::size_t i = 0; i < path.components.size(); ++i) {
+    HostFolderIndex::Node* child = index.Child(*at, path.components[i]);
+    if (child == nullptr) {
+      if (i + 1 == path.components.size() && allowMissingLast)
+        return Spot{&index, nullptr, at, path.components[i]};
+      return std::nullopt;
+    }
+    at = child;
+  }
+  return Spot{&index, at, at->parent, ""};
+}
+
+HostFolderIndex::Node* MappedFileSystem::Existing(const WindowsPath& path) const {
+  const auto spot = Locate(path, false);
+  if (!spot || (path.mustBeFolder && !spot->entry->folder)) return nullptr;
+  return spot->entry;
+}
+
+std::optional<fs::path> MappedFileSystem::ExistingFileHostPath(std::string_view path) const {
   const auto parsed = Parse(path);
   if (!parsed) return std::nullopt;
-  auto host = Locate(*parsed, false);
-  if (!host || (parsed->mustBeFolder && !IsFolder(*host))) return std::nullopt;
-  return host;
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, false);
+  if (!spot || spot->entry->folder || parsed->mustBeFolder) return std::nullopt;
+  return spot->Host();
 }
 
 std::optional<fs::path> MappedFileSystem::HostPath(std::string_view windowsPath) const {
   const auto parsed = Parse(windowsPath);
   if (!parsed) return std::nullopt;
-  return Locate(*parsed, true);
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, true);
+  if (!spot) return std::nullopt;
+  return spot->Host();
 }
 
 std::string MappedFileSystem::FullPath(std::string_view windowsPath) const {
@@ -352,33 +335,44 @@ std::string MappedFileSystem::FullPath(std::string_view windowsPath) const {
 }
 
 bool MappedFileSystem::FileExists(std::string_view path) {
-  const auto host = ExistingHostPath(path);
-  return host && !IsFolder(*host);
+  const auto parsed = Parse(path);
+  if (!parsed) return false;
+  std::lock_guard lock(indexMutex_);
+  const HostFolderIndex::Node* entry = Existing(*parsed);
+  return entry != nullptr && !entry->folder;
 }
 
 bool MappedFileSystem::DirectoryExists(std::string_view path) {
-  const auto host = ExistingHostPath(path);
-  return host && IsFolder(*host);
+  const auto parsed = Parse(path);
+  if (!parsed) return false;
+  std::lock_guard lock(indexMutex_);
+  const HostFolderIndex::Node* entry = Existing(*parsed);
+  return entry != nullptr && entry->folder;
 }
 
 bool MappedFileSystem::MakeDirectory(std::string_view path) {
   const auto parsed = Parse(path);
   if (!parsed || parsed->components.empty()) return false;
-  const auto host = Locate(*parsed, true);
-  if (!host || IsPresent(*host)) return false;
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, true);
+  if (!spot || spot->entry != nullptr) return false;
   std::error_code error;
-  return fs::create_directory(*host, error) && !error;
+  if (!fs::create_directory(spot->Host(), error) || error) return false;
+  spot->index->Add(*spot->parent, spot->missingName, true);
+  return true;
 }
 
 std::vector<DirectoryEntry> MappedFileSystem::ListDirectory(std::string_view path) {
   std::vector<DirectoryEntry> entries;
-  const auto host = ExistingHostPath(path);
-  if (!host || !IsFolder(*host)) return entries;
-  std::error_code error;
-  for (fs::directory_iterator it(*host, error), end; !error && it != end; it.increment(error)) {
-    const bool folder = IsFolder(it->path());
-    entries.push_back(DirectoryEntry{it->path().filename().string(), folder,
-                                     folder ? kAttributeDirectory : kAttributeArchive});
+  const auto parsed = Parse(path);
+  if (!parsed) return entries;
+  {
+    std::lock_guard lock(indexMutex_);
+    const auto spot = Locate(*parsed, false);
+    if (!spot || !spot->entry->folder) return entries;
+    for (const HostFolderIndex::Node* child : spot->index->Children(*spot->entry))
+      entries.push_back(DirectoryEntry{child->hostName, child->folder,
+                                       child->folder ? kAttributeDirectory : kAttributeArchive});
   }
   std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
     const int order = CompareRegistryNames(a.name, b.name);
@@ -388,24 +382,66 @@ std::vector<DirectoryEntry> MappedFileSystem::ListDirectory(std::string_view pat
 }
 
 bool MappedFileSystem::RemoveFile(std::string_view path) {
-  const auto host = ExistingHostPath(path);
-  if (!host || IsFolder(*host)) return false;
+  const auto parsed = Parse(path);
+  if (!parsed) return false;
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, false);
+  if (!spot || spot->entry->folder || parsed->mustBeFolder) return false;
   std::error_code error;
-  return fs::remove(*host, error) && !error;
+  if (!fs::remove(spot->Host(), error) || error) return false;
+  spot->index->Remove(*spot->entry);
+  return true;
 }
 
 bool MappedFileSystem::RemoveEmptyDirectory(std::string_view path) {
   const auto parsed = Parse(path);
   if (!parsed || parsed->components.empty()) return false;  // never a drive root
-  const auto host = ExistingHostPath(path);
-  if (!host || !IsFolder(*host)) return false;
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, false);
+  if (!spot || !spot->entry->folder) return false;
   std::error_code error;
-  return fs::remove(*host, error) && !error;  // refuses a folder that is not empty
+  // The host refuses a folder that is not empty.
+  if (!fs::remove(spot->Host(), error) || error) return false;
+  spot->index->Remove(*spot->entry);
+  return true;
+}
+
+bool MappedFileSystem::RemoveTree(std::string_view path) {
+  const auto parsed = Parse(path);
+  if (!parsed || parsed->components.empty()) return false;
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, false);
+  if (!spot || (parsed->mustBeFolder && !spot->entry->folder)) return false;
+  std::error_code error;
+  fs::remove_all(spot->Host(), error);
+  if (error) {
+    spot->index->Forget(*spot->parent);  // some of it may be left
+    return false;
+  }
+  spot->index->Remove(*spot->entry);
+  return true;
+}
+
+bool MappedFileSystem::MoveEntry(std::string_view from, std::string_view to) {
+  const auto source = Parse(from);
+  const auto target = Parse(to);
+  if (!source || !target || source->components.empty() || target->components.empty() ||
+      source->drive != target->drive)
+    return false;
+  std::lock_guard lock(indexMutex_);
+  const auto sourceSpot = Locate(*source, false);
+  const auto targetSpot = Locate(*target, true);
+  if (!sourceSpot || !targetSpot || targetSpot->entry != nullptr) return false;
+  std::error_code error;
+  fs::rename(sourceSpot->Host(), targetSpot->Host(), error);
+  if (error) return false;  // e.g. a folder into itself
+  sourceSpot->index->Move(*sourceSpot->entry, *targetSpot->parent, targetSpot->missingName);
+  return true;
 }
 
 std::optional<std::string> MappedFileSystem::ReadFile(std::string_view path) {
-  const auto host = ExistingHostPath(path);
-  if (!host || IsFolder(*host)) return std::nullopt;
+  const auto host = ExistingFileHostPath(path);
+  if (!host) return std::nullopt;
   std::ifstream in(*host, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream bytes;
@@ -436,17 +472,19 @@ class HostFileWriter : public FileWriter {
 std::unique_ptr<FileWriter> MappedFileSystem::CreateFileWriter(std::string_view path) {
   const auto parsed = Parse(path);
   if (!parsed || parsed->mustBeFolder) return nullptr;
-  const auto host = Locate(*parsed, true);
-  if (!host || IsFolder(*host)) return nullptr;
-  auto writer = std::make_unique<HostFileWriter>(*host);
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, true);
+  if (!spot || (spot->entry != nullptr && spot->entry->folder)) return nullptr;
+  auto writer = std::make_unique<HostFileWriter>(spot->Host());
   if (!writer->Opened()) return nullptr;
+  if (spot->entry == nullptr) spot->index->Add(*spot->parent, spot->missingName, false);
   return writer;
 }
 
 std::optional<std::string> MappedFileSystem::ReadFileStart(std::string_view path,
                                                            std::size_t maxBytes) {
-  const auto host = ExistingHostPath(path);
-  if (!host || IsFolder(*host)) return std::nullopt;
+  const auto host = ExistingFileHostPath(path);
+  if (!host) return std::nullopt;
   std::ifstream in(*host, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes(maxBytes, '\0');
@@ -460,17 +498,21 @@ std::uint32_t MappedFileSystem::WriteFileStatus(std::string_view path, std::stri
   const auto parsed = Parse(path);
   if (!parsed) return file_error::kPathNotFound;
   if (parsed->mustBeFolder) return file_error::kInvalidName;
-  const auto host = Locate(*parsed, true);
-  if (!host) return file_error::kPathNotFound;
-  if (IsFolder(*host)) return file_error::kAccessDenied;  // as CreateFile answers for a folder
-  errno = 0;
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  if (out) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out.fail()) return 0;
+  std::ofstream out;
+  {
+    std::lock_guard lock(indexMutex_);
+    const auto spot = Locate(*parsed, true);
+    if (!spot) return file_error::kPathNotFound;
+    // As CreateFile answers for a folder.
+    if (spot->entry != nullptr && spot->entry->folder) return file_error::kAccessDenied;
+    errno = 0;
+    out.open(spot->Host(), std::ios::binary | std::ios::trunc);
+    if (!out) return FileErrorOfErrno(errno);
+    if (spot->entry == nullptr) spot->index->Add(*spot->parent, spot->missingName, false);
   }
-  return FileErrorOfErrno(errno);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return out.fail() ? FileErrorOfErrno(errno) : 0;
 }
 
 }  // namespace qv

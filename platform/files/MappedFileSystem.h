@@ -12,8 +12,12 @@
 // "Sysnative". A tree that stands for a 64-bit system seen by a 64-bit
 // program holds Windows\SysWOW64 as the real one does, and the file checks
 // above this layer (FileExistsRedirected) look there too.
+// Lookups go through a case-folded index of each drive's host folders
+// (HostFolderIndex), kept current by every change made through this class;
+// changes made on the host behind its back are not seen.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <optional>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "platform/Services.h"
+#include "platform/files/HostFolderIndex.h"
 
 namespace qv {
 
@@ -62,6 +67,13 @@ class MappedFileSystem : public FileSystem {
   std::uint32_t WriteFileStatus(std::string_view path, std::string_view bytes) override;
   std::unique_ptr<FileWriter> CreateFileWriter(std::string_view path) override;
 
+  // Renames a file or folder to a path that does not exist yet, in an
+  // existing folder of the same drive. False when either path is unusable
+  // or the host refuses.
+  bool MoveEntry(std::string_view from, std::string_view to);
+  // Deletes a file, or a folder with everything in it (never a drive root).
+  bool RemoveTree(std::string_view path);
+
   std::string ExpandEnvironment(std::string_view text) override;
   std::string SystemFolder() override;
   std::optional<VersionRecord> QueryVersion() override;
@@ -79,8 +91,21 @@ class MappedFileSystem : public FileSystem {
   };
   std::optional<WindowsPath> Parse(std::string_view path) const;
   std::optional<WindowsPath> ParseVerbatim(std::string_view path) const;
-  std::optional<std::filesystem::path> Locate(const WindowsPath& path, bool allowMissingLast) const;
-  std::optional<std::filesystem::path> ExistingHostPath(std::string_view path) const;
+
+  // Where a parsed path lands in its drive's index: the existing entry, or
+  // (entry null) the existing folder a missing last component would go in.
+  // Callers hold indexMutex_ while they use it.
+  struct Spot {
+    HostFolderIndex* index = nullptr;
+    HostFolderIndex::Node* entry = nullptr;
+    HostFolderIndex::Node* parent = nullptr;
+    std::string missingName;
+    std::filesystem::path Host() const;
+  };
+  std::optional<Spot> Locate(const WindowsPath& path, bool allowMissingLast) const;
+  // The existing entry a path names (a folder when the path ends in "\").
+  HostFolderIndex::Node* Existing(const WindowsPath& path) const;
+  std::optional<std::filesystem::path> ExistingFileHostPath(std::string_view path) const;
   std::string CurrentDirectoryOn(char drive) const;
   std::optional<std::string> Variable(std::string_view name) const;
 
@@ -88,7 +113,10 @@ class MappedFileSystem : public FileSystem {
   // and the in-process registry editor beside the UI thread) and written by
   // set-up code: readers share them.
   mutable std::shared_mutex mutex_;
-  std::map<char, std::filesystem::path> drives_;
+  // The drives' indexes change on lookups too (a folder listed when first
+  // needed): one lock serialises every use of them.
+  mutable std::mutex indexMutex_;
+  mutable std::map<char, std::unique_ptr<HostFolderIndex>> drives_;
   std::vector<std::pair<std::string, std::string>> environment_;
   std::optional<VersionRecord> version_;
   Wow64Answer wow64_ = Wow64Answer::No;

@@ -1,13 +1,9 @@
 #include "platform/shell/MappedShell.h"
 
-#include <filesystem>
-
 #include "platform/shell/ShellLink.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,25 +95,16 @@ bool MappedShell::DeleteWithUndo(std::string_view path) {
   const std::string full = files_.FullPath(path);
   if (full.size() <= 3) return false;  // nothing, or a drive root
   if (!files_.FileExists(full) && !files_.DirectoryExists(full)) return false;
-  const auto source = files_.HostPath(full);
-  if (!source) return false;
-  std::error_code error;
 
   const std::string bin = full.substr(0, 2) + "\\$Recycle.Bin";
-  if (IsInside(full, bin) || !HasRecycleBin(full)) {
-    fs::remove_all(*source, error);
-    return !error;
-  }
+  if (IsInside(full, bin) || !HasRecycleBin(full)) return files_.RemoveTree(full);
   if (!files_.DirectoryExists(bin) && !files_.MakeDirectory(bin)) return false;
 
   const std::string name = FileNameOf(full);
   std::string target = bin + "\\" + name;
   for (int copy = 2; files_.FileExists(target) || files_.DirectoryExists(target); ++copy)
     target = bin + "\\" + name + " (" + std::to_string(copy) + ")";
-  const auto destination = files_.HostPath(target);
-  if (!destination) return false;
-  fs::rename(*source, *destination, error);
-  return !error;
+  return files_.MoveEntry(full, target);
 }
 
 bool MappedShell::HasRecycleBin(std::string_view path) {

@@ -190,6 +190,22 @@ bool SameRegistryName(std::string_view a, std::string_view b) {
   return CompareRegistryNames(a, b) == 0;
 }
 
+std::string FoldedRegistryName(std::string_view name) {
+  std::string folded(name);
+  bool ascii = true;
+  for (char& c : folded) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  if (ascii) return folded;
+  std::u16string units = Utf8ToUtf16(name);
+  for (char16_t& unit : units) unit = RegistryUpcase(unit);
+  return Utf16ToUtf8(units);
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -28,6 +28,9 @@ char16_t RegistryUpcase(char16_t c);
 int CompareRegistryNames(std::u16string_view a, std::u16string_view b);
 int CompareRegistryNames(std::string_view a, std::string_view b);
 bool SameRegistryName(std::string_view a, std::string_view b);
+// A key that is equal for two names exactly when SameRegistryName takes them
+// as the same (for hash lookups).
+std::string FoldedRegistryName(std::string_view name);
 
 // Upper-/lower-cases A-Z only, leaving every other character as it is.
 std::string AsciiUpper(std::string_view text);

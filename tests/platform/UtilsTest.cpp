@@ -188,7 +188,7 @@ TEST_F(UtilsTest, FileExistsRedirectedFindsThe32BitFilesOnA64BitWindows) {
   EXPECT_TRUE(PathExists("\"%SystemRoot%\\System32\\foo32.dll\",-1", true));
   EXPECT_TRUE(PathExists("%ProgramFiles%\\Old\\old32.exe /s", true));
 
-  std::filesystem::remove_all(tree_.HostPath("C:\\Windows\\SysWOW64"));
+  ASSERT_TRUE(tree_.Files().RemoveTree("C:\\Windows\\SysWOW64"));
   EXPECT_FALSE(FileExistsRedirected("C:\\Program Files\\Old\\old32.exe"))
       << "a 32-bit Windows has no second view";
 }
