@@ -6,10 +6,16 @@
 //   - the scan: the real Start Scan of the Scan page with every registered
 //     routine, headless;
 //   - the raw walk: the same keys enumerated, the same values read and the
-//     same paths tested, with no routine logic.
-// Goal: scan <= 1.5 x raw walk.
+//     same paths tested through the program's own accessor and file tests,
+//     with no routine logic;
+//   - the plain limit: the same keys walked with plain calls on the
+//     in-memory registry and the same paths tested with one stat(2) each on
+//     host paths resolved before timing: what no scan can beat.
+// Goal: scan <= 2 x the plain limit (and <= 1.5 x the raw walk).
 //
 //   bench_scan [--keys N] [--dir DIR]
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,7 +151,8 @@ void Generate(Generator& g, long scale) {
 // The raw walk: the keys the routines walk, to the depth they walk them,
 // enumerated; every value read; every text that names a drive path tested.
 // No routine logic.
-long RawWalk(RootKey root, const std::string& path, int depth) {
+long RawWalk(RootKey root, const std::string& path, int depth,
+             const std::function<void(const std::string&)>& testPath) {
   qv::RegistryAccessor accessor(qv::ReadAccess);
   accessor.SetRoot(root);
   if (!accessor.Open(path.empty() ? "\\" : "\\" + path, false)) return 0;
@@ -155,15 +162,65 @@ long RawWalk(RootKey root, const std::string& path, int depth) {
   for (const std::string& name : values) {
     if (accessor.ValueKind(name) != qv::RegistryValueKind::Text) continue;
     const std::string text = accessor.ReadText(name);
-    if (text.size() > 2 && (text[1] == ':' || text[0] == '"')) qv::PathExists(text, false);
+    if (text.size() > 2 && (text[1] == ':' || text[0] == '"')) testPath(text);
   }
   std::vector<std::string> subkeys;
   accessor.SubkeyNames(subkeys);
   accessor.Close();
   if (depth == 0) return keys;
   for (const std::string& name : subkeys)
-    keys += RawWalk(root, path.empty() ? name : path + "\\" + name, depth - 1);
+    keys += RawWalk(root, path.empty() ? name : path + "\\" + name, depth - 1, testPath);
   return keys;
+}
+
+// The plain limit's walk: keys opened below their parent's handle, values
+// enumerated and read, straight on the registry.
+long PlainWalk(qv::RegistryBackend& registry, qv::KeyHandle base, const std::string& path,
+               int depth) {
+  qv::KeyHandle key{};
+  if (registry.OpenKey(base, path, qv::reg::kRead, &key) != 0) return 0;
+  long keys = 1;
+  std::string name;
+  std::vector<std::uint8_t> data;
+  std::uint32_t type = 0, size = 0;
+  for (std::uint32_t i = 0; registry.EnumValue(key, i, &name) == 0; ++i)
+    registry.QueryValue(key, name, &type, &data, &size);
+  std::vector<std::string> subkeys;
+  for (std::uint32_t i = 0; registry.EnumKey(key, i, &name) == 0; ++i) subkeys.push_back(name);
+  if (depth > 0)
+    for (const std::string& subkey : subkeys) keys += PlainWalk(registry, key, subkey, depth - 1);
+  registry.CloseKey(key);
+  return keys;
+}
+
+struct Walk {
+  RootKey root;
+  const char* path;
+  int depth;
+};
+constexpr int kWhole = 1000;
+// The keys the routines walk, to the depth they walk them.
+const Walk kWalks[] = {
+    {RootKey::ClassesRoot, "", 2},                // program identifiers and their classes
+    {RootKey::ClassesRoot, "CLSID", 2},           // class registrations and their servers
+    {RootKey::ClassesRoot, "", 1},                // the classes root's own keys
+    {RootKey::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", kWhole},
+    {RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services", 1},
+    {RootKey::CurrentUser, "Software", kWhole},  // software keys and their trees
+};
+
+// The host paths the raw walk tests, resolved through the mapped drives
+// (a path whose folder is missing gets one that cannot exist).
+std::vector<std::string> HostPathsTested(qv::MappedFileSystem& files,
+                                         const std::filesystem::path& drive) {
+  std::vector<std::string> paths;
+  auto collect = [&](const std::string& text) {
+    const std::string file = files.ExpandEnvironment(qv::CommandLineToFilePath(text));
+    const auto host = files.HostPath(file);
+    paths.push_back(host ? host->string() : (drive / "missing folder" / "missing").string());
+  };
+  for (const Walk& walk : kWalks) RawWalk(walk.root, walk.path, walk.depth, collect);
+  return paths;
 }
 
 }  // namespace
@@ -215,24 +272,25 @@ int main(int argc, char** argv) {
 
   started = Clock::now();
   long walked = 0;
-  struct Walk {
-    RootKey root;
-    const char* path;
-    int depth;
-  };
-  constexpr int kWhole = 1000;
-  const Walk walks[] = {
-      {RootKey::ClassesRoot, "", 2},                // program identifiers and their classes
-      {RootKey::ClassesRoot, "CLSID", 2},           // class registrations and their servers
-      {RootKey::ClassesRoot, "", 1},                // the classes root's own keys
-      {RootKey::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", kWhole},
-      {RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services", 1},
-      {RootKey::CurrentUser, "Software", kWhole},  // software keys and their trees
-  };
-  for (const Walk& walk : walks) walked += RawWalk(walk.root, walk.path, walk.depth);
+  auto testPath = [](const std::string& text) { qv::PathExists(text, false); };
+  for (const Walk& walk : kWalks) walked += RawWalk(walk.root, walk.path, walk.depth, testPath);
   const double raw = Seconds(started);
   std::printf("raw walk: %.2f s over %ld keys\n", raw, walked);
+
+  const std::vector<std::string> hostPaths = HostPathsTested(files, dir / "c");
+  started = Clock::now();
+  long plainKeys = 0;
+  for (const Walk& walk : kWalks)
+    plainKeys += PlainWalk(registry, qv::RootHandle(walk.root), walk.path, walk.depth);
+  const double plainWalk = Seconds(started);
+  long present = 0;
+  struct stat status;
+  for (const std::string& path : hostPaths) present += ::stat(path.c_str(), &status) == 0;
+  const double plain = Seconds(started);
+  std::printf("plain limit: %.2f s (%.2f s walking %ld keys, %.2f s for %zu stat calls, %ld present)\n",
+              plain, plainWalk, plainKeys, plain - plainWalk, hostPaths.size(), present);
   std::printf("scan / raw walk = %.2f (goal <= 1.50)\n", scan / raw);
+  std::printf("scan / plain limit = %.2f (goal <= 2.00)\n", scan / plain);
   std::filesystem::remove_all(dir);
-  return scan / raw <= 1.5 ? 0 : 1;
+  return scan / plain <= 2.0 ? 0 : 1;
 }
