@@ -1,9 +1,13 @@
 #include "platform/shell/MappedShell.h"
 
+#include <filesystem>
+
 #include "platform/shell/ShellLink.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
+
+namespace fs = std::filesystem;
 
 namespace {
 
