@@ -45,6 +45,9 @@ class HostFolderIndex {
   void Move(Node& node, Node& newFolder, std::string_view hostName);
   // When a host change failed half-way: the folder is listed again when next needed.
   void Forget(Node& folder);
+  // After changes made on the host behind the index's back: every folder is
+  // listed again when next needed.
+  void ForgetAll() { Forget(root_); }
 
  private:
   bool List(Node& folder);

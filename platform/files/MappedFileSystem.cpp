@@ -422,6 +422,11 @@ bool MappedFileSystem::RemoveTree(std::string_view path) {
   return true;
 }
 
+void MappedFileSystem::ForgetListings() {
+  std::lock_guard lock(indexMutex_);
+  for (auto& [letter, index] : drives_) index->ForgetAll();
+}
+
 bool MappedFileSystem::MoveEntry(std::string_view from, std::string_view to) {
   const auto source = Parse(from);
   const auto target = Parse(to);

@@ -73,6 +73,9 @@ class MappedFileSystem : public FileSystem {
   bool MoveEntry(std::string_view from, std::string_view to);
   // Deletes a file, or a folder with everything in it (never a drive root).
   bool RemoveTree(std::string_view path);
+  // Every host folder is listed again when next needed: for callers that
+  // changed the host folders behind the file system's back.
+  void ForgetListings();
 
   std::string ExpandEnvironment(std::string_view text) override;
   std::string SystemFolder() override;

@@ -279,12 +279,14 @@ TEST_F(ProgramShortcuts, RepairRefusesWhatChangedOrIsReachedThroughALink) {
        [&] {
          fs::remove(hostOf(top));
          fs::create_symlink(hostOf("C:\\Windows\\Gone.lnk"), hostOf(top));
+         bench.Tree().Files().ForgetListings();
        },
        top},
       {"its folder swapped for a link to a folder outside",
        [&] {
          fs::remove_all(hostOf("C:\\Links\\Deep"));
          fs::create_directory_symlink(hostOf("C:\\Windows\\Deep"), hostOf("C:\\Links\\Deep"));
+         bench.Tree().Files().ForgetListings();
        },
        deep},
       {"the shortcut rewritten in place",
@@ -318,6 +320,7 @@ TEST_F(ProgramShortcuts, RepairRefusesWhatChangedOrIsReachedThroughALink) {
     EXPECT_EQ(bench.Tree().ReadFile("C:\\Windows\\Deep\\Gone.lnk"), guarded) << c.what;
     fs::remove_all(hostOf("C:\\Links"));
     fs::remove_all(hostOf("C:\\$Recycle.Bin"));
+    bench.Tree().Files().ForgetListings();
   }
 }
 
@@ -327,6 +330,7 @@ TEST_F(ProgramShortcuts, RepairRefusesAShortcutFoundThroughALink) {
   AddLink("C:\\Elsewhere\\Gone.lnk", "C:\\Apps\\gone.exe");
   std::filesystem::create_directory_symlink(bench.Tree().HostPath("C:\\Elsewhere"),
                                             bench.Tree().HostPath(bench.Tree().AddFolder("C:\\Links")) / "Inner");
+  bench.Tree().Files().ForgetListings();
   bench.LoadReg(ShortcutSettings("\"C:\\\\Links\"=dword:00000001\n"));
   bench.Scan(routine);
   ASSERT_EQ(bench.FindingColumns(), Rows{Broken("C:\\Links\\Inner\\Gone.lnk", "C:\\Apps\\gone.exe")});
@@ -337,8 +341,7 @@ TEST_F(ProgramShortcuts, RepairRefusesAShortcutFoundThroughALink) {
 // Thousands of files in one folder and a deep chain of folders: every file
 // is looked at once, the deep shortcut is found at its place.
 TEST_F(ProgramShortcuts, LargeAndDeepTrees) {
-  // Written on the host directly: creating each file through the mapped
-  // lookup would search the growing folder every time.
+  // Written on the host directly (quicker), then listed afresh.
   const std::filesystem::path links = bench.Tree().HostPath(bench.Tree().AddFolder("C:\\Links"));
   const std::string sound = test::LinkToPath("C:\\Apps\\app.exe");
   for (int i = 0; i < 1500; ++i) {
@@ -346,6 +349,7 @@ TEST_F(ProgramShortcuts, LargeAndDeepTrees) {
     std::ofstream(links / ("file" + number + ".txt")) << "x";
     std::ofstream(links / ("link" + number + ".lnk"), std::ios::binary) << sound;
   }
+  bench.Tree().Files().ForgetListings();
   std::string deep = "C:\\Links\\deep";
   for (int level = 0; level < 150; ++level) deep += "\\d";
   AddLink(deep + "\\Gone.lnk", "C:\\Apps\\gone.exe");

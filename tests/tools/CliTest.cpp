@@ -469,6 +469,7 @@ TEST_F(LiveCliTest, ARepairOfTheMachineAsksFirstAndKeepsItsUndoFile) {
   for (const Case& c : cases) {
     ImportRegFile(registry_, File("machine.reg"));  // what an earlier case repaired
     fs::remove_all(root_ / "drive-c" / "Users");
+    files_.ForgetListings();
     std::vector<std::string> arguments{"repair", "--categories", "Startup Programs"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     EXPECT_EQ(Live(arguments, c.answers), c.status) << err_.str();
