@@ -404,7 +404,9 @@ class RegTextParser {
     return false;
   }
 
+  // Blanks may stand between "dword:" and the digits, as regedit reads them.
   void ReadDword() {
+    SkipBlanks();
     std::uint32_t number = 0;
     int digits = 0;
     for (int digit; (digit = HexDigit(Peek())) >= 0; ++pos_, ++digits) {
@@ -439,8 +441,8 @@ class RegTextParser {
       SkipBlanks();
       if (AtEnd() || Peek() == u';') return;
       if (Take(u'\\')) {
-        SkipBlanks();
-        if (!AtEnd()) Fail("bad hex data (text after the continuation backslash)");
+        SkipBlanks();  // a comment may follow the backslash, as regedit reads it
+        if (!AtEnd() && Peek() != u';') Fail("bad hex data (text after the continuation backslash)");
         if (!ContinueOnNextLine()) return;
         continue;
       }

@@ -183,6 +183,16 @@ TEST_F(RegFileTest, ImportsEverySyntaxForm) {
   }
 }
 
+// Forms Windows' regedit reads that its own exports never hold.
+TEST_F(RegFileTest, ReadsLooseFormsAsRegeditDoes) {
+  Import(Utf16File(std::string(kV5) + "[" + kKey + "]\n"
+                   "\"h\"=hex:01,02,\\ ; a comment after the backslash\n"
+                   "  03\n"
+                   "\"d\"=dword: 00000001\n"));
+  EXPECT_EQ(Get("Software\\T", "h").data, (Bytes{1, 2, 3}));
+  EXPECT_EQ(Get("Software\\T", "d").data, Dword(1));
+}
+
 TEST_F(RegFileTest, LineEndsMayBeBareLineFeeds) {
   std::string lf = "\xFF\xFE";
   for (char16_t unit : Utf8ToUtf16(std::string(kV5) + "[HKEY_CURRENT_USER\\Software\\T]\n\"s\"=\"v\"\n")) {
