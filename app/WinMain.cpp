@@ -10,10 +10,8 @@
 #include "app/Startup.h"
 #include "platform/elevation/Elevation.h"
 #include "platform/shell/ComApartment.h"
-#include "platform/Platform.h"
-#include "platform/registry/RegistryWin32.h"
-#include "platform/ServicesWin32.h"
 #include "platform/Win32Api.h"
+#include "platform/Win32Platform.h"
 #include "ui/win32/Win32Application.h"
 
 namespace {
@@ -31,21 +29,12 @@ std::vector<std::string> Parameters() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   qv::ComApartment com;
-  qv::Win32Registry registry;
-  qv::Win32FileSystem files;
-  qv::Win32Processes processes;
-  qv::Win32Shell shell;
-  qv::Win32Locale locale;
+  qv::Win32Platform platform;
   qv::Win32Elevation elevation;
   qv::Win32Application app;
   qv::PlatformServices services = qv::Platform::Services();
-  services.registry = &registry;
-  services.files = &files;
-  services.processes = &processes;
-  services.shell = &shell;
-  services.locale = &locale;
+  platform.PutInto(services);
   services.elevation = &elevation;
-  services.systemMessage = qv::Win32SystemMessage;
   services.showPlainMessage = qv::Application::PlainMessageDisplay();
   services.processMessages = [&app] { app.ProcessMessages(); };
   qv::Platform::Install(services);

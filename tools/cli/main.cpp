@@ -8,10 +8,9 @@
 #ifdef _WIN32
 #include <io.h>
 
-#include "platform/registry/RegistryWin32.h"
-#include "platform/ServicesWin32.h"
 #include "platform/shell/ComApartment.h"
 #include "platform/Win32Api.h"
+#include "platform/Win32Platform.h"
 #else
 #include <unistd.h>
 #endif
@@ -25,18 +24,9 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(qv::Narrow(argv[i]));
   qv::ComApartment com;
-  qv::Win32Registry registry;
-  qv::Win32FileSystem files;
-  qv::Win32Processes processes;
-  qv::Win32Shell shell;
-  qv::Win32Locale locale;
+  qv::Win32Platform platform;
   qv::cli::LiveMachine machine;
-  machine.services.registry = &registry;
-  machine.services.files = &files;
-  machine.services.processes = &processes;
-  machine.services.shell = &shell;
-  machine.services.locale = &locale;
-  machine.services.systemMessage = qv::Win32SystemMessage;
+  platform.PutInto(machine.services);
   machine.answers = &std::cin;
   return qv::cli::RunCli(arguments, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0, &machine);
 }
