@@ -606,6 +606,27 @@ bool ContextMenu(const Arguments& arguments) {
   return WaitFor([]() -> HWND { return FindWindowW(L"#32768", nullptr) == nullptr ? GetDesktopWindow() : nullptr; }) != nullptr;
 }
 
+// ---- timing ----
+
+// Prints the seconds since the previous stopwatch step (or the driver's
+// start) under LABEL: a benchmark brackets the steps it times with it.
+bool Stopwatch(const Arguments& arguments) {
+  static LARGE_INTEGER last = [] {
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    return start;
+  }();
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  char line[128];
+  std::snprintf(line, sizeof line, "%s: %.3f s", arguments[0].c_str(),
+                static_cast<double>(now.QuadPart - last.QuadPart) / static_cast<double>(frequency.QuadPart));
+  Print(line);
+  last = now;
+  return true;
+}
+
 bool Help(const Arguments&);
 
 struct Step {
@@ -641,6 +662,7 @@ const Step kSteps[] = {
     {"context-menu", 2, ContextMenu,
      "COLUMN N: open the context menu of that list view from the keyboard and choose its Nth command"},
     {"client-size", 0, ClientSize, "print the main window's client size; fails when a shown control is cut off"},
+    {"stopwatch", 1, Stopwatch, "LABEL: print LABEL and the seconds since the previous stopwatch step"},
     {"close", 0, Close, "close the main window"},
     {"help", 0, Help, "print this list"},
 };
