@@ -20,7 +20,8 @@ enum class Change {
   Visible,
   Bounds,
   State,       // a control-specific state: check mark, active page, flat, interval, picture...
-  Items,       // the item list as a whole: added, removed, reordered, columns
+  Items,       // the item list as a whole: added, removed, reordered, columns;
+               // index = the new item when exactly one was inserted, else -1
   ItemText,    // index = item, column = 0 for the caption, n for sub-item n - 1
   ItemChecked, // index = item
   ItemSelected,// index = item

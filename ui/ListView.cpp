@@ -124,8 +124,13 @@ ListItem& ListView::Item(int index) const {
   return *rows_[static_cast<std::size_t>(index)];
 }
 
-ListItem& ListView::Add() {
+ListItem& ListView::Add() { return Add(std::string()); }
+
+// The caption is set before the row goes in, so that a sorted list reports
+// one insertion at the row's place rather than an insertion and a re-sort.
+ListItem& ListView::Add(const std::string& caption) {
   auto row = std::unique_ptr<ListItem>(new ListItem(*this));
+  row->caption_ = caption;
   ListItem& item = *row;
   auto at = rows_.end();
   if (sorted_) {
@@ -137,13 +142,7 @@ ListItem& ListView::Add() {
   const auto position = static_cast<std::size_t>(at - rows_.begin());
   rows_.insert(at, std::move(row));
   Renumber(position);
-  NotifyChange(Change::Items);
-  return item;
-}
-
-ListItem& ListView::Add(const std::string& caption) {
-  ListItem& item = Add();
-  item.SetCaption(caption);
+  NotifyChange(Change::Items, static_cast<int>(position));
   return item;
 }
 

@@ -138,6 +138,26 @@ TEST_F(ListViewTest, ChangeNoticesNameTheRowAndColumnAndSkipUnchangedValues) {
   EXPECT_EQ(changes[2].index, 1);
 }
 
+// A peer can insert the one new row instead of rebuilding the whole list.
+TEST_F(ListViewTest, AddNamesTheRowItInserted) {
+  struct Case {
+    bool sorted;
+    const char* caption;
+    int row;
+  };
+  list_.Add("b");
+  list_.Add("d");
+  for (const Case& c : {Case{false, "a", 2}, Case{true, "c", 2}, Case{true, "0", 0}, Case{true, "z", 5}}) {
+    list_.SetSortedByCaption(c.sorted);
+    checker_.ClearChanges();
+    list_.Add(c.caption);
+    ASSERT_FALSE(checker_.Changes().empty()) << c.caption;
+    EXPECT_EQ(checker_.Changes()[0].what, Change::Items) << c.caption;
+    EXPECT_EQ(checker_.Changes()[0].index, c.row) << c.caption;
+    EXPECT_EQ(list_.Item(c.row).Caption(), c.caption);
+  }
+}
+
 TEST_F(ListViewTest, UpdateBlockReportsOnceAtItsEnd) {
   list_.BeginUpdate();
   list_.BeginUpdate();
@@ -147,6 +167,7 @@ TEST_F(ListViewTest, UpdateBlockReportsOnceAtItsEnd) {
   list_.EndUpdate();
   ASSERT_EQ(checker_.Changes().size(), 1u);
   EXPECT_EQ(checker_.Changes()[0].what, Change::Items);
+  EXPECT_EQ(checker_.Changes()[0].index, -1) << "many rows: the list as a whole";
   EXPECT_THROW(list_.EndUpdate(), std::logic_error);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "tests/ui/TestLocale.h"
 #include "ui/Controls.h"
 #include "ui/win32/Win32Application.h"
 #include "ui/win32/Win32Binding.h"
@@ -234,6 +235,35 @@ TEST_F(Win32BindingTest, ListRowsChecksAndSelectionAreMirrored) {
   list.Delete(0);
   EXPECT_EQ(ListView_GetItemCount(native), 1);
   EXPECT_EQ(CellText(0, 0), "COM/ActiveX");
+}
+
+// Rows added one by one go into the native list as they are: what the user
+// did there (the focused row, the scroll place) stays, and texts still held
+// back follow their rows when a sorted insert moves them down.
+TEST_F(Win32BindingTest, AddedRowsAreInsertedWithoutRebuildingTheNativeList) {
+  ListView& list = form_->list;
+  HWND native = Native(list);
+  for (int row = 0; row < 40; ++row) list.Add("Key" + std::to_string(100 + row)).SetSubItem(0, "x");
+  form_->Repaint();
+  ListView_SetItemState(native, 3, LVIS_FOCUSED, LVIS_FOCUSED);
+  ListView_EnsureVisible(native, 39, FALSE);
+  const int top = ListView_GetTopIndex(native);
+  ASSERT_GT(top, 0) << "the list must be long enough to scroll";
+  list.Add("Key140").SetSubItem(0, "appended");
+  EXPECT_EQ(ListView_GetItemCount(native), 41);
+  EXPECT_EQ(ListView_GetNextItem(native, -1, LVNI_FOCUSED), 3);
+  EXPECT_EQ(ListView_GetTopIndex(native), top);
+
+  test::CaseInsensitiveLocale locale;
+  ScopedPlatform platform{PlatformServices{.locale = &locale}};
+  list.Item(5).SetSubItem(0, "held");
+  list.SetSortedByCaption(true);
+  list.Add("Key000").SetSubItem(0, "first");
+  EXPECT_TRUE(PumpUntil([&] { return CellText(0, 1) == "first"; }));
+  EXPECT_EQ(CellText(0, 0), "Key000");
+  EXPECT_EQ(CellText(6, 0), "Key105");
+  EXPECT_EQ(CellText(6, 1), "held");
+  EXPECT_EQ(CellText(41, 1), "appended");
 }
 
 TEST_F(Win32BindingTest, FastCellTextsAreWrittenOnceTheyRest) {

@@ -514,6 +514,12 @@ class ListViewPeer : public Peer {
     applying_ = true;
     switch (change.what) {
       case Change::Items:
+        if (IsOneInsertedRow(change.index)) {
+          InsertRow(change.index);
+        } else {
+          Rebuild();
+        }
+        break;
       case Change::State: Rebuild(); break;
       case Change::ItemText:
         // Held back and written by Flush: the last text of a cell wins.
@@ -581,26 +587,45 @@ class ListViewPeer : public Peer {
       column.iSubItem = static_cast<int>(i);
       SendMessageW(hwnd_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
-    for (int row = 0; row < List().Count(); ++row) {
-      const ListItem& model = List().Item(row);
-      std::wstring caption = Wide(model.Caption());
-      LVITEMW item{};
-      item.mask = LVIF_TEXT | LVIF_IMAGE;
-      item.iItem = row;
-      item.pszText = caption.data();
-      item.iImage = model.ImageIndex();
-      SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-      for (int column = 1; column < static_cast<int>(columns.size()); ++column) {
-        std::wstring text = Wide(model.ColumnText(column));
-        ListView_SetItemText(hwnd_, row, column, text.data());
-      }
-      if (List().CheckBoxes()) ListView_SetCheckState(hwnd_, row, model.Checked() ? TRUE : FALSE);
-      if (model.Selected()) ListView_SetItemState(hwnd_, row, LVIS_SELECTED, LVIS_SELECTED);
-    }
     dirty_.clear();
+    for (int row = 0; row < List().Count(); ++row) InsertRow(row);
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
     applying_ = wasApplying;
+  }
+
+  // A scan adds its findings one by one: rebuilding the whole native list for
+  // each would cost time in the square of the rows and lose its scroll place.
+  bool IsOneInsertedRow(int row) const {
+    return row >= 0 && row < List().Count() && ListView_GetItemCount(hwnd_) == List().Count() - 1;
+  }
+
+  void InsertRow(int row) {
+    const int columns = static_cast<int>(List().Columns().size());
+    const ListItem& model = List().Item(row);
+    std::wstring caption = Wide(model.Caption());
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = row;
+    item.pszText = caption.data();
+    item.iImage = model.ImageIndex();
+    SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    for (int column = 1; column < columns; ++column) {
+      std::wstring text = Wide(model.ColumnText(column));
+      ListView_SetItemText(hwnd_, row, column, text.data());
+    }
+    if (List().CheckBoxes()) ListView_SetCheckState(hwnd_, row, model.Checked() ? TRUE : FALSE);
+    if (model.Selected()) ListView_SetItemState(hwnd_, row, LVIS_SELECTED, LVIS_SELECTED);
+    ShiftHeldTextsFrom(row);
+  }
+
+  // Texts held back for Flush name rows by position: those at or below an
+  // inserted row have moved down by one.
+  void ShiftHeldTextsFrom(int row) {
+    if (dirty_.lower_bound({row, 0}) == dirty_.end()) return;  // appended: nothing moved
+    std::set<std::pair<int, int>> shifted;
+    for (const auto& [at, column] : dirty_) shifted.insert({at >= row ? at + 1 : at, column});
+    dirty_ = std::move(shifted);
   }
 
   void ItemChanged(const NMLISTVIEW& change) {
