@@ -10,9 +10,9 @@
 namespace qv {
 namespace {
 
-constexpr std::array<std::string_view, 8> ServerSubkeys = {
-    "\\InprocHandler", "\\InprocHandler32", "\\LocalServer",   "\\LocalServer32",
-    "\\DefaultIcon",   "\\PersistentHandler", "\\InprocServer", "\\InprocServer32",
+constexpr std::array<std::string_view, 8> kServerSubkeys = {
+    "InprocHandler", "InprocHandler32", "LocalServer",   "LocalServer32",
+    "DefaultIcon",   "PersistentHandler", "InprocServer", "InprocServer32",
 };
 
 // Identifiers whose registrations look broken on every healthy system.
@@ -73,10 +73,11 @@ bool TRoutineActiveX::IsExcludedProgId(RootKey rootKey, const std::string& keyPa
   return false;
 }
 
-void TRoutineActiveX::CheckFileKey(ListItem& scanRow, RegistryAccessor& registry,
-                                   const std::string& key, const std::string& location,
+void TRoutineActiveX::CheckFileKey(ListItem& scanRow, const RegistryAccessor& progId,
+                                   std::string_view subkey, const std::string& location,
                                    const char* cause) {
-  if (!registry.Open(key, false)) return;
+  RegistryAccessor registry(progId.Access());
+  if (!registry.OpenBelow(progId, subkey)) return;
   // Texts without a drive (a library name with an index, a bare program
   // name, "%1") are not judged at all.
   const std::string text = registry.ReadText("");
@@ -85,38 +86,40 @@ void TRoutineActiveX::CheckFileKey(ListItem& scanRow, RegistryAccessor& registry
 }
 
 ItemEnd TRoutineActiveX::CheckProgId(const WalkItem& item) {
-  RegistryAccessor& registry = item.registry;
-  const std::string key = item.Key();
-  if (IsExcludedProgId(item.root, key) || !registry.Open(key, false)) return ItemEnd::Skip;
+  RegistryAccessor& progId = item.registry;
+  if (IsExcludedProgId(item.root, item.Key()) || !item.Open()) return ItemEnd::Skip;
   const std::string location = item.ShowScanning();
   std::string classId;
   bool unregistered = false;
-  if (registry.Open(key + "\\CLSID", false)) {
-    classId = registry.ReadText("");
+  RegistryAccessor below(progId.Access());
+  if (below.OpenBelow(progId, "CLSID")) {
+    classId = below.ReadText("");
     unregistered = !IsClassRegistered(classId);
   }
   // A shell verb keeps an identifier useful without its class.
-  const bool hasShell = registry.Open(key + "\\shell", false);
+  const bool hasShell = below.OpenBelow(progId, "shell");
   if (unregistered && !hasShell) {
     Report(item.scanRow, location, classId, kMissingTypeLib, kPriorityHigh);
   } else {
-    CheckFileKey(item.scanRow, registry, key + "\\DefaultIcon", location + "\\DefaultIcon",
-                 kMissingIcon);
-    CheckFileKey(item.scanRow, registry, key + "\\Shell\\Open\\Command",
-                 location + "\\Shell\\Open\\Command", kMissingApp);
+    CheckFileKey(item.scanRow, progId, "DefaultIcon", location + "\\DefaultIcon", kMissingIcon);
+    CheckFileKey(item.scanRow, progId, "Shell\\Open\\Command", location + "\\Shell\\Open\\Command",
+                 kMissingApp);
   }
   return ItemEnd::Next;
 }
 
 ItemEnd TRoutineActiveX::CheckClassId(const WalkItem& item) {
   if (!IsGuidString(item.name)) return ItemEnd::Skip;
-  RegistryAccessor& registry = item.registry;
-  const std::string classKey = item.Key();
-  for (std::string_view suffix : ServerSubkeys) {
-    const std::string key = classKey + std::string(suffix);
-    if (!registry.Open(key, false)) continue;
-    const std::string file = registry.ReadText("");
-    const std::string location = RootKeyAbbreviation(item.root) + key;
+  // The servers open below the class key. A class key that will not open
+  // may still hold servers that do: those are reached from the start key.
+  const bool classOpened = item.Open();
+  RegistryAccessor server(item.registry.Access());
+  for (std::string_view subkey : kServerSubkeys) {
+    if (!(classOpened ? server.OpenBelow(item.registry, subkey) : item.OpenOn(server, subkey)))
+      continue;
+    const std::string file = server.ReadText("");
+    std::string location = item.Location();
+    location.append("\\").append(subkey);
     ShowScanning(item.scanRow, location);
     // A persistent handler names another class, not a file.
     if (!file.empty() && !IsGuidString(file) && IsAbsolutePath(file) && !PathExists(file, false))

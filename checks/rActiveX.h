@@ -5,6 +5,7 @@
 // report server and handler registrations whose file is missing. The repair
 // deletes the key the finding names, chosen by its cause.
 #include <string>
+#include <string_view>
 
 #include "scan/RoutineToolkit.h"
 
@@ -21,9 +22,10 @@ class TRoutineActiveX : public TCheckRoutine {
  private:
   ItemEnd CheckProgId(const WalkItem& item);
   ItemEnd CheckClassId(const WalkItem& item);
-  // Reports the key's default text with cause when it is an absolute path to
-  // nothing; a key that does not open is passed over.
-  void CheckFileKey(ListItem& scanRow, RegistryAccessor& registry, const std::string& key,
+  // Reports the default text of the key at subkey below progId with cause
+  // when it is an absolute path to nothing; a key that does not open is
+  // passed over.
+  void CheckFileKey(ListItem& scanRow, const RegistryAccessor& progId, std::string_view subkey,
                     const std::string& location, const char* cause);
   static bool IsExcludedProgId(RootKey rootKey, const std::string& keyPath);
 };

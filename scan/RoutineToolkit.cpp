@@ -47,6 +47,12 @@ std::string WalkItem::Key() const {
   return key.append("\\").append(name);
 }
 
+bool WalkItem::OpenOn(RegistryAccessor& accessor, std::string_view below) const {
+  if (below.empty()) return accessor.OpenBelow(startKey, name);
+  std::string path = name;
+  return accessor.OpenBelow(startKey, path.append("\\").append(below));
+}
+
 std::string WalkItem::Location() const { return ItemLocation(root, keyPath, name); }
 
 std::string WalkItem::ShowScanning() const {
@@ -60,19 +66,21 @@ WalkEnd TCheckRoutine::WalkStartKey(ListItem& scanRow, RootKey root, std::string
   if (options.guarded &&
       (StopBeforeStartKey(scanRow) || SkipIgnoredStartKey(scanRow, root, keyPath)))
     return WalkEnd::Guarded;
-  RegistryAccessor registry(options.access);
-  registry.SetRoot(root);
+  RegistryAccessor startKey(options.access);
+  startKey.SetRoot(root);
   // An empty path opens the root itself.
-  if (!registry.Open(keyPath, false)) return WalkEnd::NotOpened;
+  if (!startKey.Open(keyPath, false)) return WalkEnd::NotOpened;
   Names names;
   if (options.items == WalkItems::Subkeys) {
-    registry.SubkeyNames(names);
+    startKey.SubkeyNames(names);
   } else {
-    registry.ValueNames(names);
+    startKey.ValueNames(names);
   }
+  RegistryAccessor registry(options.access);
+  if (!registry.OpenBelow(startKey, "")) return WalkEnd::NotOpened;
   for (const std::string& name : names) {
     if (options.stopBeforeItem && StopRequested()) return EndByStop(scanRow, options);
-    switch (rule(WalkItem{scanRow, registry, root, keyPath, name})) {
+    switch (rule(WalkItem{scanRow, registry, startKey, root, keyPath, name})) {
       case ItemEnd::Skip:
         continue;
       case ItemEnd::Stop:

@@ -44,13 +44,20 @@ struct WalkOptions {
 // One subkey or value of the start key, as the walk hands it to the rule.
 struct WalkItem {
   ListItem& scanRow;
-  // The walk's accessor; the rule may open other keys on it (the names are
-  // listed already).
+  // The walk's accessor, on the start key; the rule may open other keys on
+  // it (the names are listed already).
   RegistryAccessor& registry;
+  // The start key, held open by the walk for the opens below it.
+  const RegistryAccessor& startKey;
   RootKey root;
   std::string_view keyPath;  // the start key
   const std::string& name;   // the item's name
   std::string Key() const;   // keyPath\name
+  // Opens the item's key (below empty) or the key below it at the relative
+  // path below, on registry or on accessor, as Key() (+ "\" + below) opens
+  // from the root; but from the start key, sparing the walk down from the root.
+  bool Open(std::string_view below = {}) const { return OpenOn(registry, below); }
+  bool OpenOn(RegistryAccessor& accessor, std::string_view below = {}) const;
   std::string Location() const;  // root word + Key()
   // Writes Location() into the row's "Currently Scanning" column and
   // answers it.

@@ -147,6 +147,19 @@ bool RegistryAccessor::OpenReadOnly(std::string_view path) {
   return false;
 }
 
+bool RegistryAccessor::OpenBelow(const RegistryAccessor& base, std::string_view path) {
+  const bool fromKey = base.openKey_.IsOpen();
+  ScopedKey opened(Backend());
+  if (opened.Open(fromKey ? base.openKey_.Get() : RootHandle(base.root_), path, access_) !=
+      reg::kSuccess)
+    return false;
+  std::string full = JoinKeyPath(fromKey ? std::string_view(base.openPath_) : std::string_view(), path);
+  root_ = base.root_;
+  openKey_ = std::move(opened);
+  openPath_ = std::move(full);
+  return true;
+}
+
 void RegistryAccessor::Close() {
   openKey_.Close();
   openPath_.clear();

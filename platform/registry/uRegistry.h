@@ -101,6 +101,12 @@ class RegistryAccessor {
   // As Open without creating; tries KEY_READ, KEY_READ without KEY_NOTIFY and
   // KEY_QUERY_VALUE (no view flag). The mask that opens becomes the accessor's.
   bool OpenReadOnly(std::string_view path);
+  // Opens path below base's open key (base's root when it has none), with
+  // this accessor's mask, without creating; path is relative (no leading
+  // backslash). This accessor takes base's root. Spares walking the path
+  // from the root again: a walk opens keys below the key it lists. On
+  // failure the previous key stays open. base may be this accessor.
+  bool OpenBelow(const RegistryAccessor& base, std::string_view path);
   void Close();
 
   // Replace list with the open key's subkey or value names in enumeration

@@ -287,8 +287,8 @@ TEST_F(ActiveXTest, WorkPerKeyDoesNotGrowWithTheNumberOfKeys) {
   bench_.Scan(routine_);
   EXPECT_TRUE(bench_.Findings().empty());
   // Per identifier: itself, CLSID, one registration place, shell, DefaultIcon
-  // and the open command; per class: the eight server subkeys.
-  EXPECT_LE(counting.OpenCount(), 6 * n + 8 * n + 40);
+  // and the open command; per class: itself and the eight server subkeys.
+  EXPECT_LE(counting.OpenCount(), 6 * n + 9 * n + 40);
   EXPECT_LE(counting.EnumKeyCount(), 2 * n + 10);
   EXPECT_LE(counting.EnumValueCount(), 10u);
 }

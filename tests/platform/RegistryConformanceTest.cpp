@@ -96,6 +96,79 @@ TEST_F(RegistryConformance, FailedOpenKeepsThePreviousKey) {
   EXPECT_TRUE(accessor.Open("B", false)) << "A stays the base of relative paths";
 }
 
+struct BelowCase {
+  const char* base;  // below the scratch key; nullptr: no key open on the base
+  const char* path;
+  const char* value;  // the opened key's value "v"; nullptr: the open fails
+};
+
+// A key opened below another accessor's key is the key the joined path from
+// the root names; a failed open keeps the previous key.
+TEST_F(RegistryConformance, OpenBelowFindsWhatTheJoinedPathFinds) {
+  SetRaw("P", "v", reg::kSz, {'p', 0, 0, 0});
+  SetRaw("P\\Child", "v", reg::kSz, {'c', 0, 0, 0});
+  SetRaw("P\\Child\\Grand", "v", reg::kSz, {'g', 0, 0, 0});
+  const BelowCase cases[] = {
+      {"P", "Child", "c"},
+      {"P", "CHILD", "c"},
+      {"p", "child\\grand", "g"},
+      {"P", "Child\\\\Grand\\", "g"},
+      {"P", "", "p"},
+      {"P", "Missing", nullptr},
+      {"P", "Child\\Missing", nullptr},
+      {"P", "\\Child", nullptr},
+      {"P\\Child", "Grand", "g"},
+      {nullptr, "Software\\QuorvaneTest\\P\\Child", "c"},
+  };
+  for (const BelowCase& c : cases) {
+    RegistryAccessor base(ReadAccess);
+    if (c.base != nullptr) {
+      ASSERT_TRUE(base.Open(Scratch(c.base), false)) << c.base;
+    }
+    RegistryAccessor below(ReadAccess);
+    below.SetRoot(RootKey::LocalMachine);
+    ASSERT_TRUE(below.Open("\\SOFTWARE", false));
+    const bool opened = below.OpenBelow(base, c.path);
+    EXPECT_EQ(opened, c.value != nullptr) << c.path;
+    EXPECT_EQ(below.Root(), opened ? RootKey::CurrentUser : RootKey::LocalMachine) << c.path;
+    if (opened) {
+      EXPECT_EQ(below.ReadText("v"), c.value) << c.path;
+    }
+  }
+}
+
+TEST_F(RegistryConformance, OpenBelowADeletedKeyFailsAndKeepsThePreviousKey) {
+  MakeKey("Gone\\Child");
+  SetRaw("Kept", "v", reg::kDword, {1, 0, 0, 0});
+  RegistryAccessor base(FullAccess);
+  ASSERT_TRUE(base.Open(Scratch("Gone"), false));
+  ASSERT_TRUE(RegistryAccessor(FullAccess).RemoveKey(Scratch("Gone")));
+  RegistryAccessor below(ReadAccess);
+  ASSERT_TRUE(below.Open(Scratch("Kept"), false));
+  EXPECT_FALSE(below.OpenBelow(base, "Child"));
+  EXPECT_TRUE(below.HasValue("v"));
+  EXPECT_TRUE(below.OpenBelow(below, "")) << "an accessor is its own base";
+  EXPECT_TRUE(below.HasValue("v"));
+}
+
+// The key's path from the root is known after the open: the deletion guard
+// is asked about the whole path of what a relative removal takes.
+TEST_F(RegistryConformance, OpenBelowKnowsThePathFromTheRoot) {
+  MakeKey("P\\Child\\Grand");
+  std::vector<std::string> asked;
+  ScopedKeyDeletionGuard guard([&](RootKey, const std::string& path) {
+    asked.push_back(path);
+    return true;
+  });
+  RegistryAccessor base(ReadAccess);
+  ASSERT_TRUE(base.Open(Scratch("P"), false));
+  RegistryAccessor below(FullAccess);
+  ASSERT_TRUE(below.OpenBelow(base, "Child"));
+  EXPECT_TRUE(below.RemoveKey("Grand"));
+  EXPECT_EQ(asked, Names{"Software\\QuorvaneTest\\P\\Child\\Grand"});
+  EXPECT_FALSE(KeyExists(RootKey::CurrentUser, Scratch("P\\Child\\Grand")));
+}
+
 TEST_F(RegistryConformance, CreateMakesMissingParents) {
   RegistryAccessor accessor(FullAccess);
   EXPECT_TRUE(accessor.Open(Scratch("X\\Y\\Z"), true));
