@@ -2,7 +2,7 @@
 
 # What building, running and testing Quorvane needs on Debian 12.
 quorvane_packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-x86-64 wine64 wine xvfb xauth
-  imagemagick nlohmann-json3-dev libhivex-dev)
+  imagemagick nlohmann-json3-dev libhivex-dev nsis)
 
 # install_packages PKG...: apt-get installs the packages that are missing, quietly.
 install_packages() {

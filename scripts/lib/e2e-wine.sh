@@ -27,26 +27,7 @@ driver="$build/tools/quorvane_driver.exe"
 
 # ---- helpers for the scenarios ----
 
-failures=0
-expect() {  # expect DESCRIPTION COMMAND...: reports one expectation
-  local description="$1"
-  shift
-  if "$@"; then
-    echo "  ok   $description"
-  else
-    echo "  FAIL $description"
-    failures=$((failures + 1))
-  fi
-}
-not() { ! "$@"; }
-
-reg_has_value() { wine_run reg query "$1" /v "$2" >/dev/null 2>&1; }
-reg_has_key() { wine_run reg query "$1" >/dev/null 2>&1; }
-# reg_value KEY NAME: prints the value's data as reg.exe shows it.
-reg_value() {
-  wine_run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$(printf '%s' "$2" | sed 's/[][\.*^$/]/\\&/g') *REG_[A-Z_]* *//p"
-}
+source "$here/wine-checks.sh"
 
 drive_c() { printf '%s/drive_c' "$WINEPREFIX"; }
 program_dir() { printf '%s/Program Files/Quorvane' "$(drive_c)"; }
@@ -81,19 +62,9 @@ start_quorvane() {
 }
 wait_quorvane() { [ -z "$quorvane_pid" ] || wait "$quorvane_pid"; quorvane_pid=""; }
 
-# drive NAME STEP...: runs the driver's steps (`quorvane_driver help` lists
-# them), keeps its output in $work/NAME.txt and shows it indented. It runs in
-# $shots, so `screenshot PAGE.bmp` saves a picture of the window there.
+# Where drive runs the driver: its pictures.
 shots="$build/screenshots"
 mkdir -p "$shots"
-drive() {
-  local name="$1" status
-  shift
-  (cd "$shots" && wine_run "$driver" "$@") >"$work/$name.txt" 2>&1
-  status=$?
-  tr -d '\r' <"$work/$name.txt" | sed 's/^/  driver: /'
-  return $status
-}
 
 # driver_rows NAME: the rows that the list-rows steps of `drive NAME` printed.
 driver_rows() { tr -d '\r' <"$work/$1.txt" | sed -n 's/^row: //p'; }

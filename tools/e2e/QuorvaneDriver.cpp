@@ -343,16 +343,23 @@ bool WaitPainted(const Arguments&) {
   return g_main != nullptr && WaitFor([&]() -> HWND { return Painted(previous) ? g_main : nullptr; }) != nullptr;
 }
 
-bool Click(const Arguments& arguments) {
-  if (g_main == nullptr) return false;
-  HWND button = WaitFor([&]() -> HWND {
-    HWND found = Child(g_main, L"Button", Wide(arguments[0]), false);
+// Waits for an enabled button of the main window with that caption.
+HWND WaitForButton(const std::string& caption) {
+  if (g_main == nullptr) return nullptr;
+  return WaitFor([&]() -> HWND {
+    HWND found = Child(g_main, L"Button", Wide(caption), false);
     return found != nullptr && IsWindowEnabled(found) ? found : nullptr;
   });
+}
+
+bool Click(const Arguments& arguments) {
+  HWND button = WaitForButton(arguments[0]);
   if (button == nullptr) return false;
   PostMessageW(button, BM_CLICK, 0, 0);
   return true;
 }
+
+bool WaitButton(const Arguments& arguments) { return WaitForButton(arguments[0]) != nullptr; }
 
 bool Answer(const Arguments& arguments) {
   const std::wstring start = Wide(arguments[0]);
@@ -443,22 +450,41 @@ bool Screenshot(const Arguments& arguments) {
   return !capture.pixels.empty() && SaveBmp(capture, Wide(arguments[0]));
 }
 
-bool MakeShortcut(const Arguments& arguments) {
+// Runs work on a new shell link object and its file interface.
+bool WithShellLink(const std::function<bool(IShellLinkW&, IPersistFile&)>& work) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
-  bool saved = false;
+  bool done = false;
   IShellLinkW* shellLink = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                  reinterpret_cast<void**>(&shellLink)))) {
-    shellLink->SetPath(Wide(arguments[1]).c_str());
     IPersistFile* file = nullptr;
     if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      saved = SUCCEEDED(file->Save(Wide(arguments[0]).c_str(), TRUE));
+      done = work(*shellLink, *file);
       file->Release();
     }
     shellLink->Release();
   }
   CoUninitialize();
-  return saved;
+  return done;
+}
+
+bool MakeShortcut(const Arguments& arguments) {
+  return WithShellLink([&](IShellLinkW& shellLink, IPersistFile& file) {
+    return SUCCEEDED(shellLink.SetPath(Wide(arguments[1]).c_str())) &&
+           SUCCEEDED(file.Save(Wide(arguments[0]).c_str(), TRUE));
+  });
+}
+
+// The file a shell link points at, as the shell resolves it without searching.
+bool ShortcutTarget(const Arguments& arguments) {
+  return WithShellLink([&](IShellLinkW& shellLink, IPersistFile& file) {
+    wchar_t target[MAX_PATH] = L"";
+    if (FAILED(file.Load(Wide(arguments[0]).c_str(), STGM_READ)) ||
+        shellLink.GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK)
+      return false;
+    Print("target: " + Narrow(target));
+    return true;
+  });
 }
 
 bool ListWindows(const Arguments&) {
@@ -641,6 +667,7 @@ const Step kSteps[] = {
      "TITLE: wait until a top-level window with that title and controls is shown; the next steps act on it"},
     {"wait-painted", 0, WaitPainted, "wait until the main window is painted and steady on the screen"},
     {"click", 1, Click, "CAPTION: press the enabled button with that caption in the main window"},
+    {"wait-button", 1, WaitButton, "CAPTION: wait until the main window shows an enabled button with that caption"},
     {"answer", 2, Answer, "TEXT-START BUTTON: wait for a message box whose text starts so, press BUTTON"},
     {"answer-until", 2, AnswerUntil,
      "TEXT-PART BUTTON: answer every message box with OK until one that contains TEXT-PART, which gets BUTTON"},
@@ -651,6 +678,7 @@ const Step kSteps[] = {
     {"wait-cell", 3, WaitCell, "COLUMN NAME TEXT: wait until the row NAME of that list view shows TEXT in a cell"},
     {"screenshot", 1, Screenshot, "FILE.bmp: save the main window as the screen shows it"},
     {"make-shortcut", 2, MakeShortcut, "LINK TARGET: save a shell link at LINK that points at TARGET"},
+    {"shortcut-target", 1, ShortcutTarget, "LINK: print the path the shell link at LINK points at (target: PATH)"},
     {"list-windows", 0, ListWindows, "print the visible top-level windows (class, title)"},
     {"find-window", 1, FindWindowStep, "TITLE: wait until a top-level window with that title and controls exists, shown or not"},
     {"hidden", 0, Hidden, "the main window is not shown (and stays so for 3 s)"},
