@@ -1,6 +1,7 @@
 // Writing registry trees as `.reg` files, exactly as regedit writes them.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -40,8 +41,17 @@ struct Encoding {
     }
   }
   static char* Ascii(char* at, std::string_view text) {
-    for (char c : text) at = Put(at, static_cast<char16_t>(c));
-    return at;
+    if constexpr (Wide) {
+      // Indexed, so that the compiler widens many characters at once.
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        at[2 * i] = text[i];
+        at[2 * i + 1] = 0;
+      }
+      return at + 2 * text.size();
+    } else {
+      std::memcpy(at, text.data(), text.size());
+      return at + text.size();
+    }
   }
 };
 
@@ -62,22 +72,42 @@ constexpr auto kHexCommaTable = MakeHexCommaTable<Wide>();
 // ---------------------------------------------------------------------------
 // Text helpers
 
+// Eight characters at a time: every key and value name is tested.
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-void ToUnits(std::string_view utf8, std::u16string& units) {
-  units.clear();
-  if (IsAscii(utf8)) {
-    units.assign(utf8.begin(), utf8.end());
-  } else {
-    units = Utf8ToUtf16(utf8);
-  }
+char16_t UnitAt(std::span<const std::uint8_t> data, std::size_t index) {
+  return static_cast<char16_t>(data[2 * index] | (data[2 * index + 1] << 8));
 }
 
-char16_t UnitAt(const std::vector<std::uint8_t>& data, std::size_t index) {
-  return static_cast<char16_t>(data[2 * index] | (data[2 * index + 1] << 8));
+char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+char16_t Unit(char16_t c) { return c; }
+
+// The units of the next 8 bytes of text (characters or UTF-16LE units) that
+// need care inside quotes: a control character (line breaks, the
+// terminator), '"' or a backslash. The top bit of each such lane is set, of
+// no other. Texts are mostly runs without any.
+template <typename Char>
+std::uint64_t CareLanes(const void* text) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr int kBits = 8 * sizeof(Char);
+  constexpr std::uint64_t kLanes = ~std::uint64_t{0} / ((std::uint64_t{1} << kBits) - 1);
+  constexpr std::uint64_t kLow = kLanes * ((std::uint64_t{1} << (kBits - 1)) - 1);
+  std::uint64_t word;
+  std::memcpy(&word, text, 8);
+  // Each lane's low bits plus a constant stay inside the lane.
+  const auto zero = [](std::uint64_t x) { return ~(((x & kLow) + kLow) | x | kLow); };
+  const std::uint64_t control =
+      ~(((word & kLow) + kLanes * ((std::uint64_t{1} << (kBits - 1)) - 0x0E)) | word | kLow);
+  return control | zero(word ^ (kLanes * '"')) | zero(word ^ (kLanes * '\\'));
 }
 
 // "hex:" for REG_BINARY, "hex(N):" with N in lower-case hex otherwise.
@@ -105,60 +135,71 @@ class LineWriter {
   using Out = Encoding<Wide>;
 
  public:
-  // Writes `count` units read by unit(i) between quotes, with regedit's
-  // escapes. *columns grows by the characters written.
-  template <typename UnitAtIndex>
-  static char* Quoted(char* at, std::size_t count, UnitAtIndex unit, bool escapeLineBreaks,
-                      std::size_t* columns) {
+  // A value name between quotes, with regedit's escapes; names have no
+  // other way to hold a line break than the escape Wine writes. Char is
+  // char for an ASCII name, char16_t for the units of any other.
+  // *columns grows by the characters written.
+  template <typename Char>
+  static char* QuotedName(char* at, std::basic_string_view<Char> name, std::size_t* columns) {
+    constexpr std::size_t kBlock = 8 / sizeof(Char);
     at = Out::Put(at, u'"');
     std::size_t escapes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      char16_t c = unit(i);
-      if (c == u'\\' || c == u'"' || (escapeLineBreaks && (c == u'\n' || c == u'\r'))) {
-        at = Out::Put(at, u'\\');
-        ++escapes;
-        if (c == u'\n') c = u'n';
-        if (c == u'\r') c = u'r';
+    for (std::size_t i = 0; i < name.size(); i += kBlock) {
+      const std::size_t block = std::min(kBlock, name.size() - i);
+      if (block == kBlock && CareLanes<Char>(name.data() + i) == 0) {
+        at = AsItIs(at, name.substr(i, kBlock));
+        continue;
       }
-      at = Out::Put(at, c);
+      for (std::size_t k = 0; k < block; ++k) {
+        char16_t c = Unit(name[i + k]);
+        if (c == u'\\' || c == u'"' || c == u'\n' || c == u'\r') {
+          at = Out::Put(at, u'\\');
+          ++escapes;
+          if (c == u'\n') c = u'n';
+          if (c == u'\r') c = u'r';
+        }
+        at = Out::Put(at, c);
+      }
     }
-    *columns += count + escapes + 2;
+    *columns += name.size() + escapes + 2;
     return Out::Put(at, u'"');
+  }
+
+  static char* AsItIs(char* at, std::string_view ascii) { return Out::Ascii(at, ascii); }
+  static char* AsItIs(char* at, std::u16string_view units) {
+    for (char16_t c : units) at = Out::Put(at, c);
+    return at;
   }
 
   // REG_SZ data between quotes, or null when a quoted string cannot give it
   // back exactly: it must be whole UTF-16 units with one terminator at the
   // end and nowhere else, and line breaks would split the string over lines
   // (such text goes as hex(1)). Its bytes are already UTF-16LE, so in a
-  // version 5 file the runs between escapes are copied as they are.
-  static char* QuotedRegSz(char* at, const std::vector<std::uint8_t>& data) {
+  // version 5 file the units between those that need care are copied as
+  // they are.
+  static char* QuotedRegSz(char* at, std::span<const std::uint8_t> data) {
     if (data.size() < 2 || data.size() % 2 != 0 || UnitAt(data, data.size() / 2 - 1) != 0)
       return nullptr;
     const std::size_t count = data.size() / 2 - 1;  // without the terminator
     at = Out::Put(at, u'"');
-    std::size_t run = 0;  // first unit not written yet
-    for (std::size_t i = 0; i < count; ++i) {
-      const char16_t c = UnitAt(data, i);
-      if (c > u'\\') continue;
+    for (std::size_t i = 0; i < count;) {
+      if (Wide && count - i >= 4) {
+        // Copies four units, of which those before the first that needs
+        // care are kept. The line's room holds the rest of the text, so
+        // the copy stays inside it.
+        std::memcpy(at, data.data() + 2 * i, 8);
+        const std::uint64_t care = CareLanes<char16_t>(data.data() + 2 * i);
+        const std::size_t plain = care == 0 ? 4 : std::countr_zero(care) / 16;
+        at += 2 * plain;
+        i += plain;
+        if (plain == 4) continue;
+      }
+      const char16_t c = UnitAt(data, i++);
       if (c == 0 || c == u'\r' || c == u'\n') return nullptr;
-      if (c != u'\\' && c != u'"') continue;
-      at = Units(at, data, run, i);
-      at = Out::Put(at, u'\\');
-      run = i;  // the escaped unit itself goes with the next run
+      if (c == u'\\' || c == u'"') at = Out::Put(at, u'\\');
+      at = Out::Put(at, c);
     }
-    return Out::Put(Units(at, data, run, count), u'"');
-  }
-
-  // Units [from, to) of UTF-16LE data.
-  static char* Units(char* at, const std::vector<std::uint8_t>& data, std::size_t from,
-                     std::size_t to) {
-    if constexpr (Wide) {
-      std::memcpy(at, data.data() + 2 * from, 2 * (to - from));
-      return at + 2 * (to - from);
-    } else {
-      for (std::size_t i = from; i < to; ++i) at = Out::Put(at, UnitAt(data, i));
-      return at;
-    }
+    return Out::Put(at, u'"');
   }
 
   // "xx," per byte, wrapped after the comma that reaches column 77 with a
@@ -231,9 +272,9 @@ class RegExporter {
     std::string name = RootKeyLongName(exported.root);
     if (!exported.path.empty()) name.append("\\").append(exported.path);
     if (wide_) {
-      ExportTree<true>(key, name);
+      ExportTree<true>(key, name, IsAscii(name));
     } else {
-      ExportTree<false>(key, name);
+      ExportTree<false>(key, name, IsAscii(name));
     }
   }
 
@@ -246,65 +287,65 @@ class RegExporter {
   }
 
   // The key, its values in enumeration order, a blank line, then each
-  // subkey depth-first.
+  // subkey depth-first. asciiName: fullName is ASCII throughout.
   template <bool Wide>
-  void ExportTree(KeyHandle key, std::string& fullName) {
-    KeyLine<Wide>(fullName);
-    std::string name;
-    std::uint32_t type = 0, size = 0;
-    for (std::uint32_t i = 0; backend_.EnumValue(key, i, &name) == reg::kSuccess; ++i)
-      if (backend_.QueryValue(key, name, &type, &data_, &size) == reg::kSuccess)
-        ValueLine<Wide>(name, type);
+  void ExportTree(KeyHandle key, std::string& fullName, bool asciiName) {
+    KeyLine<Wide>(fullName, asciiName);
+    backend_.ForEachValue(key, [this](const ValueView& value) { ValueLine<Wide>(value); });
     char* at = out_.Reserve(4);
     out_.Commit(Encoding<Wide>::Ascii(at, "\r\n"));
+    std::string name;
     for (std::uint32_t i = 0; backend_.EnumKey(key, i, &name) == reg::kSuccess; ++i) {
       ScopedKey subkey(backend_);
       if (subkey.Open(key, name, reg::kRead) != reg::kSuccess) continue;
       const std::size_t parentLength = fullName.size();
       fullName.append("\\").append(name);
-      ExportTree<Wide>(subkey.Get(), fullName);
+      ExportTree<Wide>(subkey.Get(), fullName, asciiName && IsAscii(name));
       fullName.resize(parentLength);
     }
   }
 
   template <bool Wide>
-  void KeyLine(std::string_view fullName) {
-    ToUnits(fullName, units_);
-    char* at = out_.Reserve((units_.size() + 4) * Encoding<Wide>::kBytesPerChar);
+  void KeyLine(std::string_view fullName, bool ascii) {
+    if (!ascii) units_ = Utf8ToUtf16(fullName);
+    const std::size_t count = ascii ? fullName.size() : units_.size();
+    char* at = out_.Reserve((count + 4) * Encoding<Wide>::kBytesPerChar);
     at = Encoding<Wide>::Put(at, u'[');
-    for (char16_t c : units_) at = Encoding<Wide>::Put(at, c);
+    if (ascii) {
+      at = Encoding<Wide>::Ascii(at, fullName);
+    } else {
+      for (char16_t c : units_) at = Encoding<Wide>::Put(at, c);
+    }
     out_.Commit(Encoding<Wide>::Ascii(at, "]\r\n"));
   }
 
   template <bool Wide>
-  void ValueLine(std::string_view name, std::uint32_t type) {
+  void ValueLine(const ValueView& value) {
+    const std::string_view name = value.name;
+    const std::uint32_t type = value.type;
     using Line = LineWriter<Wide>;
     const bool asciiName = IsAscii(name);
-    if (!asciiName) ToUnits(name, units_);
+    if (!asciiName) units_ = Utf8ToUtf16(name);
     const std::size_t nameUnits = asciiName ? name.size() : units_.size();
-    const std::vector<std::uint8_t>& data = HexData(type);
+    const std::span<const std::uint8_t> data = HexData(value);
     char* at = out_.Reserve(Line::MaxValueLine(nameUnits, data.size()));
     std::size_t column = 1;
     if (nameUnits == 0) {
       at = Encoding<Wide>::Put(at, u'@');
-    } else if (asciiName) {
-      // Names have no other way to hold a line break than the escape Wine writes.
-      at = Line::Quoted(at, nameUnits, [name](std::size_t i) { return char16_t(name[i]); }, true,
-                        &column);
-      column -= 1;
     } else {
-      at = Line::Quoted(at, nameUnits, [this](std::size_t i) { return units_[i]; }, true, &column);
+      at = asciiName ? Line::QuotedName(at, name, &column)
+                     : Line::QuotedName(at, std::u16string_view(units_), &column);
       column -= 1;
     }
     at = Encoding<Wide>::Put(at, u'=');
     ++column;
-    char* quoted = type == reg::kSz ? Line::QuotedRegSz(at, data_) : nullptr;
+    char* quoted = type == reg::kSz ? Line::QuotedRegSz(at, data) : nullptr;
     if (quoted != nullptr) {
       at = quoted;
-    } else if (type == reg::kDword && data_.size() == 4) {
+    } else if (type == reg::kDword && data.size() == 4) {
       at = Encoding<Wide>::Ascii(at, "dword:");
       for (int i = 3; i >= 0; --i) {
-        const std::uint8_t byte = data_[static_cast<std::size_t>(i)];
+        const std::uint8_t byte = data[static_cast<std::size_t>(i)];
         at = Encoding<Wide>::Put(at, static_cast<char16_t>(kHexDigits[byte >> 4]));
         at = Encoding<Wide>::Put(at, static_cast<char16_t>(kHexDigits[byte & 0xF]));
       }
@@ -318,17 +359,17 @@ class RegExporter {
 
   // The value's data as its hex form shows it: REGEDIT4 holds expandable and
   // multi-string data in the ANSI code page.
-  const std::vector<std::uint8_t>& HexData(std::uint32_t type) {
-    if (wide_ || (type != reg::kExpandSz && type != reg::kMultiSz)) return data_;
-    ansi_.resize(data_.size() / 2);
-    for (std::size_t i = 0; i < ansi_.size(); ++i) ansi_[i] = Utf16ToWindows1252(UnitAt(data_, i));
+  std::span<const std::uint8_t> HexData(const ValueView& value) {
+    if (wide_ || (value.type != reg::kExpandSz && value.type != reg::kMultiSz)) return value.data;
+    ansi_.resize(value.data.size() / 2);
+    for (std::size_t i = 0; i < ansi_.size(); ++i)
+      ansi_[i] = Utf16ToWindows1252(UnitAt(value.data, i));
     return ansi_;
   }
 
   RegistryBackend& backend_;
   bool wide_;
   ChunkedOutput out_;
-  std::vector<std::uint8_t> data_;
   std::vector<std::uint8_t> ansi_;
   std::u16string units_;
 };

@@ -505,6 +505,18 @@ std::uint32_t MemoryRegistry::QueryValue(KeyHandle key, std::string_view name,
   return reg::kSuccess;
 }
 
+std::uint32_t MemoryRegistry::ForEachValue(KeyHandle key,
+                                           const std::function<void(const ValueView&)>& visit) {
+  std::shared_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  const Node* node = BaseNode(key, &error, &access);
+  if (node == nullptr) return error;
+  if ((access & reg::kQueryValue) == 0) return reg::kAccessDenied;
+  for (const StoredValue& value : node->values)
+    visit(ValueView{value.Name(), value.Type(), value.Data()});
+  return reg::kSuccess;
+}
+
 std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                        std::span<const std::uint8_t> data) {
   std::unique_lock lock(treeMutex_);

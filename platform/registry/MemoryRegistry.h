@@ -60,6 +60,9 @@ class MemoryRegistry : public RegistryBackend {
   std::uint32_t EnumValue(KeyHandle key, std::uint32_t index, std::string* name) override;
   std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
                            std::vector<std::uint8_t>* data, std::uint32_t* size) override;
+  // Visits the values in place, with the tree held for reading throughout.
+  std::uint32_t ForEachValue(KeyHandle key,
+                             const std::function<void(const ValueView&)>& visit) override;
   std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                          std::span<const std::uint8_t> data) override;
   std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;

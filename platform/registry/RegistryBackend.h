@@ -4,6 +4,7 @@
 // Win32 error code (reg::kSuccess on success) and never throws, except a
 // wrapper's deletion that must not happen unrecorded (the repair's undo recorder).
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,13 @@ struct KeyInfo {
   std::uint32_t maxSubkeyNameLength = 0;  // in UTF-16 units, as Windows counts
   std::uint32_t valueCount = 0;
   std::uint32_t maxValueNameLength = 0;
+};
+
+// One value as ForEachValue hands it over: the views last for the call only.
+struct ValueView {
+  std::string_view name;
+  std::uint32_t type = 0;
+  std::span<const std::uint8_t> data;
 };
 
 class RegistryBackend {
@@ -52,6 +60,12 @@ class RegistryBackend {
   // ask for the type and size only.
   virtual std::uint32_t QueryValue(KeyHandle key, std::string_view name, std::uint32_t* type,
                                    std::vector<std::uint8_t>* data, std::uint32_t* size) = 0;
+  // Hands each value of key to visit in enumeration order: what EnumValue
+  // and QueryValue give one at a time, for a walk that reads them all (an
+  // export). visit must not call the backend. kSuccess once all were
+  // visited; otherwise the error that ended the enumeration.
+  virtual std::uint32_t ForEachValue(KeyHandle key,
+                                     const std::function<void(const ValueView&)>& visit);
   virtual std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                  std::span<const std::uint8_t> data) = 0;
   // Deletes a key that has no subkeys, as RegDeleteKeyEx does; only the view

@@ -524,6 +524,39 @@ TEST_F(RegFileTest, TextThatAQuotedStringCannotHoldGoesAsHex1) {
   }
 }
 
+// Texts are written a run of units at a time: every escape, and every unit
+// that sends a string to hex(1), counts wherever it stands in a run.
+TEST_F(RegFileTest, EscapesAndHexFallbackHoldAtEveryPositionOfLongTexts) {
+  constexpr std::size_t kLength = 19;
+  for (std::size_t at = 0; at < kLength; ++at) {
+    for (char special : {'\\', '"', '\t', '\n'}) {
+      std::string text(kLength, 'x');
+      text[at] = special;
+      const std::string escaped = special == '\\' || special == '"'
+                                      ? text.substr(0, at) + '\\' + text.substr(at)
+                                      : text;
+      const std::string nameEscaped =
+          special == '\n' ? text.substr(0, at) + "\\n" + text.substr(at + 1) : escaped;
+      Reset();
+      Set("Software\\T", text, reg::kSz, Sz(text));
+      const std::string file = ExportRegText(*registry_, {kKey});
+      const std::string line = "\"" + nameEscaped + "\"=" +
+                               (special == '\n' ? "hex(1):" : "\"" + escaped + "\"\n");
+      EXPECT_NE(TextOf(file).find(line), std::string::npos)
+          << "at " << at << " '" << special << "'\n" << TextOf(file);
+      Reset();
+      Import(file);
+      EXPECT_EQ(Get("Software\\T", text), (Value{reg::kSz, Sz(text)})) << at;
+    }
+    Bytes innerZero = Sz(std::string(kLength, 'x'));
+    innerZero[2 * at] = 0;
+    Reset();
+    Set("Software\\T", "v", reg::kSz, innerZero);
+    EXPECT_NE(TextOf(ExportRegText(*registry_, {kKey})).find("\"v\"=hex(1):"), std::string::npos)
+        << "a zero at " << at;
+  }
+}
+
 TEST_F(RegFileTest, DwordDataOfAnotherSizeGoesAsHex4) {
   Set("Software\\T", "five", reg::kDword, {1, 2, 3, 4, 5});
   Set("Software\\T", "two", reg::kDword, {1, 2});

@@ -255,6 +255,48 @@ TEST_F(RegistryConformance, EnumeratesSubkeysSortedAndValuesInWrittenOrder) {
   EXPECT_EQ(name, "untouched");
 }
 
+TEST_F(RegistryConformance, ForEachValueGivesWhatEnumerationAndQueriesGive) {
+  SetRaw("V", "text", reg::kSz, {'a', 0, 0, 0});
+  SetRaw("V", "", reg::kBinary, {});
+  SetRaw("V", "Number", reg::kDword, {7, 0, 0, 0});
+  SetRaw("V", "odd", 0x12345, {1, 2, 3});
+  RegistryBackend& backend = Platform::Registry();
+  ScopedKey key(backend);
+  ASSERT_EQ(key.Open(RootHandle(RootKey::CurrentUser), Scratch("V").substr(1), reg::kRead),
+            reg::kSuccess);
+  struct Value {
+    std::string name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    bool operator==(const Value&) const = default;
+  };
+  std::vector<Value> enumerated, visited;
+  std::string name;
+  for (std::uint32_t i = 0; backend.EnumValue(key.Get(), i, &name) == reg::kSuccess; ++i) {
+    Value value{name, 0, {}};
+    std::uint32_t size = 0;
+    ASSERT_EQ(backend.QueryValue(key.Get(), name, &value.type, &value.data, &size), reg::kSuccess);
+    enumerated.push_back(value);
+  }
+  EXPECT_EQ(backend.ForEachValue(key.Get(),
+                                 [&visited](const ValueView& value) {
+                                   visited.push_back(Value{std::string(value.name), value.type,
+                                                           {value.data.begin(), value.data.end()}});
+                                 }),
+            reg::kSuccess);
+  EXPECT_EQ(enumerated.size(), 4u);
+  EXPECT_EQ(visited, enumerated);
+
+  ScopedKey subkeysOnly(backend);
+  ASSERT_EQ(subkeysOnly.Open(RootHandle(RootKey::CurrentUser), Scratch("V").substr(1),
+                             reg::kEnumerateSubKeys),
+            reg::kSuccess);
+  bool called = false;
+  EXPECT_EQ(backend.ForEachValue(subkeysOnly.Get(), [&called](const ValueView&) { called = true; }),
+            reg::kAccessDenied);
+  EXPECT_FALSE(called);
+}
+
 TEST_F(RegistryConformance, NamesCompareWithoutCaseAndKeepTheirCase) {
   MakeKey("MixedCase");
   SetRaw("MixedCase", "ValueName", reg::kDword, {7, 0, 0, 0});
