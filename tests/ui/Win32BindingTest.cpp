@@ -226,7 +226,8 @@ TEST_F(Win32BindingTest, ListRowsChecksAndSelectionAreMirrored) {
   row.SetChecked(true);
   list.Add("COM/ActiveX");
   HWND native = Native(list);
-  EXPECT_EQ(ListView_GetItemCount(native), 2);
+  EXPECT_EQ(ListView_GetItemCount(native), 0) << "appended rows wait for the next flush";
+  EXPECT_TRUE(PumpUntil([&] { return ListView_GetItemCount(native) == 2; }));
   EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(native)), 3);
   EXPECT_TRUE(ListView_GetCheckState(native, 0));
   EXPECT_FALSE(ListView_GetCheckState(native, 1));
@@ -237,7 +238,7 @@ TEST_F(Win32BindingTest, ListRowsChecksAndSelectionAreMirrored) {
   EXPECT_EQ(CellText(0, 0), "COM/ActiveX");
 }
 
-// Rows added one by one go into the native list as they are: what the user
+// Rows added one by one go into the native list at the next flush: what the user
 // did there (the focused row, the scroll place) stays, and texts still held
 // back follow their rows when a sorted insert moves them down.
 TEST_F(Win32BindingTest, AddedRowsAreInsertedWithoutRebuildingTheNativeList) {
@@ -250,6 +251,7 @@ TEST_F(Win32BindingTest, AddedRowsAreInsertedWithoutRebuildingTheNativeList) {
   const int top = ListView_GetTopIndex(native);
   ASSERT_GT(top, 0) << "the list must be long enough to scroll";
   list.Add("Key140").SetSubItem(0, "appended");
+  form_->Repaint();
   EXPECT_EQ(ListView_GetItemCount(native), 41);
   EXPECT_EQ(ListView_GetNextItem(native, -1, LVNI_FOCUSED), 3);
   EXPECT_EQ(ListView_GetTopIndex(native), top);
@@ -283,6 +285,7 @@ TEST_F(Win32BindingTest, TheUsersActionsReachTheModelsAndTheirHandlers) {
   ListView& list = form_->list;
   list.Add("a");
   list.Add("b");
+  form_->Repaint();  // the rows on the screen, where the user can click them
   Texts events;
   list.OnItemChecked = [&](ListItem& item) { events.push_back("checked " + item.Caption()); };
   list.OnSelectionChange = [&] { events.push_back("selected " + std::to_string(list.ItemIndex())); };

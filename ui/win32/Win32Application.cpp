@@ -112,6 +112,8 @@ MessageAnswer Win32Application::MessageBox(const std::string& text, const std::s
   UINT style = MessageBoxStyle(kind, buttons);
   // Without an owner the box must still keep the user out of the windows.
   if (owner == nullptr) style |= MB_TASKMODAL;
+  // Rows and texts held back for a moment are shown first: the box speaks of them.
+  for (auto& [form, window] : windows_) window->FlushNow();
   const int result = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style);
   return MessageBoxAnswer(result, buttons);
 }

@@ -13,6 +13,7 @@
 // Fast-changing texts: list-view cell texts are written to the native list
 // at most once per kFlushMilliseconds (the last text wins), so a scan that
 // rewrites "Currently Scanning" for every key does not wait for the screen.
+// Rows appended to a list view go in with the same delay, many at once.
 #include <functional>
 #include <map>
 #include <memory>

@@ -469,8 +469,9 @@ class ListViewPeer : public Peer {
   }
 
   void Flush() override {
-    if (hwnd_ == nullptr || model_ == nullptr || dirty_.empty()) return;
+    if (hwnd_ == nullptr || model_ == nullptr) return;
     applying_ = true;
+    InsertAppendedRows();
     const int columns = std::max<int>(1, static_cast<int>(List().Columns().size()));
     for (const auto& [row, column] : dirty_) {
       if (row >= List().Count() || column >= columns) continue;
@@ -513,13 +514,7 @@ class ListViewPeer : public Peer {
     if (hwnd_ == nullptr || model_ == nullptr) return;
     applying_ = true;
     switch (change.what) {
-      case Change::Items:
-        if (IsOneInsertedRow(change.index)) {
-          InsertRow(change.index);
-        } else {
-          Rebuild();
-        }
-        break;
+      case Change::Items: ApplyInsertion(change.index); break;
       case Change::State: Rebuild(); break;
       case Change::ItemText:
         // Held back and written by Flush: the last text of a cell wins.
@@ -527,13 +522,16 @@ class ListViewPeer : public Peer {
         form_.RequestFlush();
         break;
       case Change::ItemChecked:
+        if (!IsNative(change.index)) break;  // goes in with the row
         ListView_SetCheckState(hwnd_, change.index, List().Item(change.index).Checked() ? TRUE : FALSE);
         break;
       case Change::ItemSelected:
+        if (!IsNative(change.index)) break;
         ListView_SetItemState(hwnd_, change.index, List().Item(change.index).Selected() ? LVIS_SELECTED : 0,
                               LVIS_SELECTED);
         break;
       case Change::ItemImage: {
+        if (!IsNative(change.index)) break;
         LVITEMW item{};
         item.mask = LVIF_IMAGE;
         item.iItem = change.index;
@@ -594,10 +592,32 @@ class ListViewPeer : public Peer {
     applying_ = wasApplying;
   }
 
-  // A scan adds its findings one by one: rebuilding the whole native list for
-  // each would cost time in the square of the rows and lose its scroll place.
-  bool IsOneInsertedRow(int row) const {
-    return row >= 0 && row < List().Count() && ListView_GetItemCount(hwnd_) == List().Count() - 1;
+  // A scan adds its findings one by one. Rebuilding the native list for each
+  // would cost time in the square of the rows and lose the user's scroll
+  // place; inserting each at once makes the native list (under Wine at least)
+  // update its scroll bars and paint per row. So appended rows wait for Flush
+  // and go in together; a row inserted elsewhere goes in at once.
+  void ApplyInsertion(int row) {
+    const int native = ListView_GetItemCount(hwnd_);
+    const int count = List().Count();
+    if (row >= 0 && row == count - 1 && native <= row) {
+      form_.RequestFlush();
+    } else if (row >= 0 && row < count && native == count - 1) {
+      InsertRow(row);
+    } else {
+      Rebuild();
+    }
+  }
+
+  bool IsNative(int row) const { return row >= 0 && row < ListView_GetItemCount(hwnd_); }
+
+  void InsertAppendedRows() {
+    const int native = ListView_GetItemCount(hwnd_);
+    if (native >= List().Count()) return;
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    for (int row = native; row < List().Count(); ++row) InsertRow(row);
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
   void InsertRow(int row) {
