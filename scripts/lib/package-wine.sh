@@ -115,10 +115,28 @@ check_start_from_shortcut() {
   # As a click on it: the shell opens the shortcut.
   wine_run start /wait "$shortcut" >"$work/quorvane.log" 2>&1 &
   starter=$!
-  drive started wait-window Quorvane wait-painted screenshot installed-quorvane.bmp close
-  expect "the program's window came up and was closed" test $? -eq 0
+  drive started wait-window Quorvane wait-painted screenshot installed-quorvane.bmp
+  expect "the program's window came up" test $? -eq 0
+  check_refused_while_running
+  drive closed wait-window Quorvane close
+  expect "the program was closed" test $? -eq 0
   wait_until 60 "the program to end" process_ended "$starter"
   expect "the program ended" test $? -eq 0
+}
+
+# Files in use cannot be replaced or removed: while the program runs, a
+# silent installer or uninstaller ends with 2 and changes nothing.
+check_refused_while_running() {
+  wine_run "$installer" /S
+  expect "a silent install while Quorvane runs ends with 2" test $? -eq 2
+  # _?= runs the uninstaller where it is, so its exit code is the answer;
+  # it takes the rest of the command line unquoted, as a batch file gives it.
+  printf '@echo off\r\n"%s\\Uninstall.exe" /S _?=%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$program_win" "$program_win" \
+    >"$WINEPREFIX/drive_c/uninstall-in-place.bat"
+  wine_run cmd /c 'C:\uninstall-in-place.bat'
+  expect "a silent uninstall while Quorvane runs ends with 2" test $? -eq 2
+  expect "and leaves the program and its entry" test -s "$(program_dir)/quorvane.exe" -a -s "$(program_dir)/Uninstall.exe"
+  expect "and its uninstall entry" reg_has_key "$uninstall_key"
 }
 
 check_scan_finds_nothing_of_ours() {
