@@ -28,6 +28,11 @@ class CollectingFileWriter : public FileWriter {
 
 }  // namespace
 
+EntryKind FileSystem::KindOf(std::string_view path) {
+  if (DirectoryExists(path)) return EntryKind::Folder;
+  return FileExists(path) ? EntryKind::File : EntryKind::None;
+}
+
 std::optional<std::string> FileSystem::ReadFileStart(std::string_view path,
                                                      std::size_t maxBytes) {
   std::optional<std::string> bytes = ReadFile(path);

@@ -29,6 +29,9 @@ struct VersionRecord {
   std::uint32_t minor = 0;
 };
 
+// What a path names, as one attribute query finds it.
+enum class EntryKind { None, File, Folder };
+
 // What the system says about the process running under WOW64.
 enum class Wow64Answer {
   NotAvailable,  // the system has no IsWow64Process
@@ -63,6 +66,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual bool FileExists(std::string_view path) = 0;       // a file, not a folder
   virtual bool DirectoryExists(std::string_view path) = 0;  // a folder
+  // FileExists and DirectoryExists in one lookup, for the checks that take
+  // either; this default asks both.
+  virtual EntryKind KindOf(std::string_view path);
   virtual bool MakeDirectory(std::string_view path) = 0;
   // Entries of a folder in the order the file system gives them (NTFS: sorted
   // without regard to case); "." and ".." are left out. Empty when it cannot

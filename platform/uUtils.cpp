@@ -93,8 +93,7 @@ std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view what,
 }
 
 bool FolderOrFileExists(std::string_view path) {
-  FileSystem& files = Platform::Files();
-  return files.DirectoryExists(path) || files.FileExists(path);
+  return Platform::Files().KindOf(path) != EntryKind::None;
 }
 
 // Replaces every path component named folder (ASCII letters without regard
@@ -255,6 +254,8 @@ bool PathExists(std::string_view text, bool Strict) {
   if (FileExistsRedirected(path)) return true;
   const std::string s = CommandLineToFilePath(path);
   if (s.size() > 2 && s.compare(1, 2, ":\\") != 0 && !Strict) return true;
+  // The same path in other case names the same file, asked for already.
+  if (SameTextAsciiCase(s, path)) return false;
   return FileExistsRedirected(s);
 }
 

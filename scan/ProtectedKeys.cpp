@@ -1,6 +1,7 @@
 #include "scan/ProtectedKeys.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text/TextEncoding.h"
@@ -97,6 +98,18 @@ bool IsSelfOrAncestor(std::string_view key, std::string_view start) {
   return key.size() == start.size() || start[key.size()] == '\\';
 }
 
+using CanonicalKey = std::pair<RootKey, std::string>;
+
+// The start keys where they live, worked out once: every finding is asked about.
+const std::vector<CanonicalKey>& CanonicalStartKeys() {
+  static const std::vector<CanonicalKey> keys = [] {
+    std::vector<CanonicalKey> canonical;
+    for (const StartKey& start : kStartKeys) canonical.push_back(Canonical(start.root, start.path));
+    return canonical;
+  }();
+  return keys;
+}
+
 }  // namespace
 
 bool IsProtectedKey(RootKey root, std::string_view path) {
@@ -104,10 +117,8 @@ bool IsProtectedKey(RootKey root, std::string_view path) {
   if (canonicalPath.empty()) return true;  // a root
   if (SameRegistryName(canonicalPath, kClassesInMachine) && canonicalRoot == RootKey::LocalMachine)
     return true;  // HKEY_CLASSES_ROOT itself
-  for (const StartKey& start : kStartKeys) {
-    const auto [startRoot, startPath] = Canonical(start.root, start.path);
+  for (const auto& [startRoot, startPath] : CanonicalStartKeys())
     if (startRoot == canonicalRoot && IsSelfOrAncestor(canonicalPath, startPath)) return true;
-  }
   // The walks of the software keys start at \Software of both user roots.
   return (canonicalRoot == RootKey::LocalMachine || canonicalRoot == RootKey::CurrentUser) &&
          SameRegistryName(canonicalPath, "Software");

@@ -59,6 +59,12 @@ bool Win32FileSystem::DirectoryExists(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+EntryKind Win32FileSystem::KindOf(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::None;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+}
+
 bool Win32FileSystem::MakeDirectory(std::string_view path) {
   return IsApiText(path) && CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }

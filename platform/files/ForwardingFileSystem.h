@@ -12,6 +12,7 @@ class ForwardingFileSystem : public FileSystem {
 
   bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
   bool DirectoryExists(std::string_view path) override { return inner_.DirectoryExists(path); }
+  EntryKind KindOf(std::string_view path) override { return inner_.KindOf(path); }
   bool MakeDirectory(std::string_view path) override { return inner_.MakeDirectory(path); }
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override {
     return inner_.ListDirectory(path);

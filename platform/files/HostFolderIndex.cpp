@@ -72,12 +72,12 @@ bool HostFolderIndex::List(Node& folder) {
   folder.children.clear();
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
+    // The type the listing read serves; only a link is looked up (followed).
     std::error_code statusError;
-    const fs::file_status status = it->status(statusError);  // follows links
-    if (!fs::exists(status)) continue;  // a dangling link names nothing
+    if (!it->exists(statusError)) continue;  // a dangling link names nothing
     auto child = std::make_unique<Node>();
     child->hostName = it->path().filename().string();
-    child->folder = fs::is_directory(status);
+    child->folder = it->is_directory(statusError);
     Insert(folder, std::move(child));
   }
   folder.listed = true;

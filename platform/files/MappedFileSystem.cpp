@@ -350,6 +350,15 @@ bool MappedFileSystem::DirectoryExists(std::string_view path) {
   return entry != nullptr && entry->folder;
 }
 
+EntryKind MappedFileSystem::KindOf(std::string_view path) {
+  const auto parsed = Parse(path);
+  if (!parsed) return EntryKind::None;
+  std::lock_guard lock(indexMutex_);
+  const HostFolderIndex::Node* entry = Existing(*parsed);
+  if (entry == nullptr) return EntryKind::None;
+  return entry->folder ? EntryKind::Folder : EntryKind::File;
+}
+
 bool MappedFileSystem::MakeDirectory(std::string_view path) {
   const auto parsed = Parse(path);
   if (!parsed || parsed->components.empty()) return false;

@@ -58,6 +58,7 @@ class MappedFileSystem : public FileSystem {
 
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
+  EntryKind KindOf(std::string_view path) override;
   bool MakeDirectory(std::string_view path) override;
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override;
   bool RemoveFile(std::string_view path) override;

@@ -251,8 +251,34 @@ KeyRefusal KeyRefusal::ReadOnly() {
   return KeyRefusal{.denyDelete = true, .denyWrite = true, .deniedAccess = ~(reg::kRead | kViewFlags)};
 }
 
-thread_local MemoryRegistry::EnumHint MemoryRegistry::subkeyHint_;
 thread_local MemoryRegistry::EnumHint MemoryRegistry::valueHint_;
+thread_local std::array<MemoryRegistry::EnumHint, MemoryRegistry::kSubkeyHints>
+    MemoryRegistry::subkeyHints_;
+thread_local std::size_t MemoryRegistry::nextSubkeyHint_ = 0;
+
+MemoryRegistry::Node* MemoryRegistry::HintedSubkey(const Node* parent, std::string_view name) {
+  for (const EnumHint& hint : subkeyHints_) {
+    if (hint.node != parent) continue;
+    for (std::size_t at = hint.index; at < parent->subkeys.size() && at <= hint.index + 1; ++at) {
+      Node* hinted = parent->subkeys[at].get();
+      if (hinted->name == name && !hinted->isLink) {
+        RememberSubkey(parent, at);
+        return hinted;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void MemoryRegistry::RememberSubkey(const Node* parent, std::size_t index) {
+  for (EnumHint& hint : subkeyHints_) {
+    if (hint.node == parent) {
+      hint.index = index;
+      return;
+    }
+  }
+  subkeyHints_[nextSubkeyHint_++ % kSubkeyHints] = EnumHint{parent, index};
+}
 
 MemoryRegistry::MemoryRegistry()
     : currentUser_(NewRoot()), localMachine_(NewRoot()), users_(NewRoot()),
@@ -306,10 +332,7 @@ MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* er
 
 MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
                                            std::uint32_t* error, bool openLink, int depth) {
-  if (from == subkeyHint_.node && subkeyHint_.index < from->subkeys.size()) {
-    Node* hinted = from->subkeys[subkeyHint_.index].get();
-    if (hinted->name == path && !hinted->isLink) return hinted;
-  }
+  if (Node* hinted = HintedSubkey(from, path)) return hinted;
   if (!IsValidKeyPath(path)) {
     *error = reg::kBadPathname;
     return nullptr;
@@ -317,8 +340,12 @@ MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
   *error = reg::kFileNotFound;
   const bool found = ForEachKeyName(path, [&](std::string_view name) {
     from = Followed(from, error, depth);
-    if (from != nullptr) from = from->Child(name);
-    return from != nullptr;
+    if (from == nullptr) return false;
+    const std::size_t at = from->LowerBound(name);
+    if (at == from->subkeys.size() || !SameName(from->subkeys[at]->name, name)) return false;
+    RememberSubkey(from, at);
+    from = from->subkeys[at].get();
+    return true;
   });
   if (!found) return nullptr;
   return openLink ? from : Followed(from, error, depth);
@@ -470,7 +497,7 @@ std::uint32_t MemoryRegistry::EnumKey(KeyHandle key, std::uint32_t index, std::s
   if ((access & reg::kEnumerateSubKeys) == 0) return reg::kAccessDenied;
   if (index >= node->subkeys.size()) return reg::kNoMoreItems;
   *name = node->subkeys[index]->name;
-  subkeyHint_ = EnumHint{node, index};
+  RememberSubkey(node, index);
   return reg::kSuccess;
 }
 

@@ -8,6 +8,7 @@
 // (HKLM) or "\REGISTRY\USER" (HKU); HKCU has no native path here. Safe to use from several threads: reads share
 // the tree (a scan on one thread beside an export on another), a change
 // has it to itself.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -113,7 +114,16 @@ class MemoryRegistry : public RegistryBackend {
     const Node* node = nullptr;
     std::size_t index = 0;
   };
-  static thread_local EnumHint subkeyHint_, valueHint_;
+  static thread_local EnumHint valueHint_;
+  // The subkeys enumerated or opened last on this thread, in a few keys at
+  // once: a walk lists a key, then opens its subkeys in order, each with a
+  // few keys below it. The next open there tries that subkey and the one
+  // after it before it searches. Guesses as valueHint_ is.
+  static constexpr std::size_t kSubkeyHints = 4;
+  static thread_local std::array<EnumHint, kSubkeyHints> subkeyHints_;
+  static thread_local std::size_t nextSubkeyHint_;
+  static Node* HintedSubkey(const Node* parent, std::string_view name);
+  static void RememberSubkey(const Node* parent, std::size_t index);
 
   // The tree: shared by readers, held alone by a change. Taken before
   // handleMutex_ when both are needed.

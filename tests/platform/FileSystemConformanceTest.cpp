@@ -53,10 +53,10 @@ class FileSystemConformance : public ::testing::Test {
 };
 
 TEST_F(FileSystemConformance, PathsNameWhatWin32Finds) {
-  enum Kind { Nothing, File, Folder };
+  constexpr EntryKind Nothing = EntryKind::None, File = EntryKind::File, Folder = EntryKind::Folder;
   struct Case {
     std::string path;
-    Kind kind;
+    EntryKind kind;
   } cases[] = {
       {"C:\\QuorvaneFsTest\\Win\\note.exe", File},
       {"c:\\quorvanefstest\\WIN\\NOTE.EXE", File},
@@ -96,6 +96,7 @@ TEST_F(FileSystemConformance, PathsNameWhatWin32Finds) {
   for (const Case& c : cases) {
     EXPECT_EQ(files_.FileExists(c.path), c.kind == File) << c.path;
     EXPECT_EQ(files_.DirectoryExists(c.path), c.kind == Folder) << c.path;
+    EXPECT_EQ(files_.KindOf(c.path), c.kind) << c.path;
   }
 }
 

@@ -21,6 +21,31 @@ std::filesystem::path MakePrivateFolder() {
   }
   throw std::runtime_error("cannot make a temporary folder for the program folder");
 }
+
+// A drive path that normalisation leaves as it is, but for the drive
+// letter's case and a trailing backslash: no "/", no repeated backslash, no
+// name ending in "." or " " (which takes in "." and "..").
+bool IsPlainDrivePath(std::string_view path) {
+  const char letter = path.empty() ? '\0' : path[0];
+  if (path.size() < 3 || !((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) ||
+      path[1] != ':' || path[2] != '\\')
+    return false;
+  if (path.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+      path.find("\\\\") != std::string_view::npos)
+    return false;
+  for (std::size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+    const std::size_t at = end == std::string_view::npos ? path.size() : end;
+    if (path[at - 1] == '.' || path[at - 1] == ' ') return false;
+    if (end == std::string_view::npos) return true;
+  }
+}
+
+// Whether path is folder or lies below it, by its text (ASCII letters
+// without regard to case).
+bool IsInFolder(std::string_view path, std::string_view folder) {
+  return path.size() >= folder.size() && SameTextAsciiCase(path.substr(0, folder.size()), folder) &&
+         (path.size() == folder.size() || path[folder.size()] == '\\');
+}
 }  // namespace
 
 ProgramFolderOverlay::ProgramFolderOverlay(MappedFileSystem& base, std::string programFolder)
@@ -36,11 +61,11 @@ ProgramFolderOverlay::~ProgramFolderOverlay() {
 }
 
 std::pair<FileSystem*, std::string> ProgramFolderOverlay::Route(std::string_view path) {
+  // Most paths a scan tests are plain and lie elsewhere: no normalising needed.
+  if (IsPlainDrivePath(path) && !IsInFolder(path, programFolder_)) return {&base_, std::string(path)};
   const std::string full = base_.FullPath(path);
   const std::string_view text(full);
-  if (text.size() >= programFolder_.size() &&
-      SameTextAsciiCase(text.substr(0, programFolder_.size()), programFolder_) &&
-      (text.size() == programFolder_.size() || text[programFolder_.size()] == '\\')) {
+  if (IsInFolder(text, programFolder_)) {
     std::string rest(text.substr(programFolder_.size()));
     return {&private_, std::string(1, kPrivateDrive) + ":" + (rest.empty() ? "\\" : rest)};
   }
@@ -54,6 +79,10 @@ bool ProgramFolderOverlay::FileExists(std::string_view path) {
 bool ProgramFolderOverlay::DirectoryExists(std::string_view path) {
   auto [files, routed] = Route(path);
   return files->DirectoryExists(routed);
+}
+EntryKind ProgramFolderOverlay::KindOf(std::string_view path) {
+  auto [files, routed] = Route(path);
+  return files->KindOf(routed);
 }
 bool ProgramFolderOverlay::MakeDirectory(std::string_view path) {
   auto [files, routed] = Route(path);

@@ -21,6 +21,7 @@ class ProgramFolderOverlay : public FileSystem {
 
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
+  EntryKind KindOf(std::string_view path) override;
   bool MakeDirectory(std::string_view path) override;
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override;
   bool RemoveFile(std::string_view path) override;
