@@ -95,7 +95,7 @@ std::uint32_t Import(RegistryBackend& registry, FileSystem& files, const std::ve
       continue;
     }
     try {
-      ImportRegText(registry, *bytes, name);
+      if (!ImportRegText(registry, *bytes, name, RegBadLines::Skip).empty()) exitCode = 1;
     } catch (const std::exception&) {
       exitCode = 1;
     }

@@ -10,9 +10,10 @@
 // Switches may be written with "-" and in any case. Text glued to a closing
 // quote ("FILE".reg) is not part of the name; when the quoted name cannot be
 // read, the name with that text is tried. Without /s Windows' regedit would
-// ask before importing; with nobody to ask, this one imports. Exit code 0
-// when everything was done, 1 when anything failed; failures show nothing,
-// as with a hidden regedit.
+// ask before importing; with nobody to ask, this one imports. As Windows'
+// regedit, an import passes over a line it cannot read and applies the rest.
+// Exit code 0 when everything was done, 1 when anything failed or a line was
+// passed over; failures show nothing, as with a hidden regedit.
 #include "platform/processes/ProgramTable.h"
 
 namespace qv {

@@ -33,13 +33,25 @@ class RegFileError : public std::runtime_error {
   std::size_t line_ = 0;
 };
 
+// What a reader does with a line it cannot read: a malformed value, text
+// after one, a key under an unknown root, a line that is none of these.
+enum class RegBadLines {
+  Refuse,  // the whole file is refused with the line's error, nothing changed
+  Skip,    // as Windows' regedit imports: the line is passed over (a key line
+           // with the values below it) and the rest of the file applied
+};
+
 // Reads fileBytes (BOM and header decide the format) and applies it to the
-// backend. Raises RegFileError for a malformed file, with nothing changed.
+// backend. Raises RegFileError for a malformed file, with nothing changed;
+// with RegBadLines::Skip only for one that is no registry file at all (its
+// header, an odd UTF-16 length) and returns the lines passed over, each as
+// the error that would have refused the file, in file order.
 // Refusals by the registry while applying (a key that cannot be created, a
 // value that cannot be set) do not stop the import, as with regedit; the first
 // of them is raised as RegFileError once the rest of the file is applied.
-void ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
-                   const std::string& fileName);
+std::vector<RegFileError> ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
+                                        const std::string& fileName,
+                                        RegBadLines badLines = RegBadLines::Refuse);
 // As ImportRegText on the bytes of a host file; a file that cannot be read
 // raises RegFileError naming hostPath.
 void ImportRegFile(RegistryBackend& backend, const std::string& hostPath);

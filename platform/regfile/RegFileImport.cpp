@@ -175,16 +175,20 @@ bool ReadHostFile(const std::string& path, HostFile* content) {
 }
 }  // namespace
 
-void ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
-                   const std::string& fileName) {
-  const ParsedRegFile parsed = ParseRegText(fileBytes, fileName);
+std::vector<RegFileError> ImportRegText(RegistryBackend& backend, std::string_view fileBytes,
+                                        const std::string& fileName, RegBadLines badLines) {
+  ParsedRegFile parsed = ParseRegText(fileBytes, fileName, badLines);
   RegApplier(backend, fileName).Apply(parsed.operations);
+  return std::move(parsed.skipped);
 }
 
 void ImportRegFile(RegistryBackend& backend, const std::string& hostPath) {
   HostFile content;
   if (!ReadHostFile(hostPath, &content)) throw RegFileError(hostPath, "the file cannot be read");
-  if (!content.isUtf16) return ImportRegText(backend, content.bytes, hostPath);
+  if (!content.isUtf16) {
+    ImportRegText(backend, content.bytes, hostPath);
+    return;
+  }
   const ParsedRegFile parsed =
       ParseRegUtf16(std::u16string_view(content.units.get(), content.unitCount), hostPath);
   RegApplier(backend, hostPath).Apply(parsed.operations);

@@ -222,8 +222,9 @@ class RegTextParser {
  public:
   // Parses `part` of a file: the whole file, or a piece of it that starts
   // after linesBefore lines.
-  RegTextParser(std::u16string_view part, const std::string& fileName, std::uint32_t linesBefore)
-      : text_(part), fileName_(fileName), lineNumber_(linesBefore) {
+  RegTextParser(std::u16string_view part, const std::string& fileName, std::uint32_t linesBefore,
+                RegBadLines badLines)
+      : text_(part), fileName_(fileName), badLines_(badLines), lineNumber_(linesBefore) {
     // Operations take about half the text's units in bytes (hex data shrinks
     // to a third, text stays UTF-16); one reservation avoids copying it while it grows.
     result_.operations.Reserve(text_.size());
@@ -233,19 +234,21 @@ class RegTextParser {
   ParsedRegFile RunFromHeader() {
     if (!NextLine()) Fail("bad header (the file is empty)");
     ParseHeader();
-    while (NextLine()) ParseLine();
+    ParseLines();
     return std::move(result_);
   }
 
   // A later part, which starts at a key line, of a file in `format`.
-  RegOperations RunAfterHeader(RegFileFormat format) {
+  ParsedRegFile RunAfterHeader(RegFileFormat format) {
     result_.format = format;
-    while (NextLine()) ParseLine();
-    return std::move(result_.operations);
+    ParseLines();
+    return std::move(result_);
   }
 
  private:
-  enum class KeyState { None, Open, Deleted };
+  // Values go to an Open key only; those below a deleted key or a key line
+  // that could not be read are passed over.
+  enum class KeyState { None, Open, Deleted, Unreadable };
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw RegFileError(fileName_, lineNumber_, what);
@@ -285,6 +288,22 @@ class RegTextParser {
     if (!AtEnd() && Peek() != u';') Fail("unexpected text after the value");
   }
 
+  // A bad line raises, or is passed over and kept in `skipped`: a line
+  // adds its operation only once it was read whole.
+  void ParseLines() {
+    while (NextLine()) {
+      if (badLines_ == RegBadLines::Refuse) {
+        ParseLine();
+        continue;
+      }
+      try {
+        ParseLine();
+      } catch (const RegFileError& error) {
+        result_.skipped.push_back(error);
+      }
+    }
+  }
+
   void ParseHeader() {
     std::u16string_view header = line_;
     while (!header.empty() && IsBlank(header.back())) header.remove_suffix(1);
@@ -312,6 +331,7 @@ class RegTextParser {
   // [HKEY_...\path] or [-HKEY_...\path]. Key names may hold ']', so the last
   // one closes the name; regedit ignores whatever follows it.
   void ParseKeyLine() {
+    keyState_ = KeyState::Unreadable;  // until the line is read whole
     ++pos_;
     const bool deletion = Take(u'-');
     const std::size_t close = line_.rfind(u']');
@@ -496,6 +516,7 @@ class RegTextParser {
 
   std::u16string_view text_;
   const std::string& fileName_;
+  const RegBadLines badLines_;
   std::size_t next_ = 0;
   std::u16string_view line_;
   std::size_t pos_ = 0;
@@ -513,13 +534,15 @@ class RegTextParser {
 };
 }  // namespace
 
-ParsedRegFile ParseRegTextFromHeader(std::u16string_view text, const std::string& fileName) {
-  return RegTextParser(text, fileName, 0).RunFromHeader();
+ParsedRegFile ParseRegTextFromHeader(std::u16string_view text, const std::string& fileName,
+                                     RegBadLines badLines) {
+  return RegTextParser(text, fileName, 0, badLines).RunFromHeader();
 }
 
-RegOperations ParseRegTextAfterHeader(std::u16string_view part, const std::string& fileName,
-                                      std::uint32_t linesBefore, RegFileFormat format) {
-  return RegTextParser(part, fileName, linesBefore).RunAfterHeader(format);
+ParsedRegFile ParseRegTextAfterHeader(std::u16string_view part, const std::string& fileName,
+                                      std::uint32_t linesBefore, RegFileFormat format,
+                                      RegBadLines badLines) {
+  return RegTextParser(part, fileName, linesBefore, badLines).RunAfterHeader(format);
 }
 
 RegFileFormat RegHeaderFormat(std::u16string_view text) {
@@ -529,8 +552,9 @@ RegFileFormat RegHeaderFormat(std::u16string_view text) {
   return header == u"REGEDIT4" ? RegFileFormat::Regedit4 : RegFileFormat::Version5;
 }
 
-ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName) {
-  return ParseRegUtf16(DecodeRegBytes(fileBytes, fileName), fileName);
+ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName,
+                           RegBadLines badLines) {
+  return ParseRegUtf16(DecodeRegBytes(fileBytes, fileName), fileName, kTwoPartUnits, badLines);
 }
 
 }  // namespace qv

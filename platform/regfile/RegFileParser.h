@@ -63,16 +63,20 @@ class RegOperations {
 struct ParsedRegFile {
   RegFileFormat format = RegFileFormat::Version5;
   RegOperations operations;
+  std::vector<RegFileError> skipped;  // the lines RegBadLines::Skip passed over
 };
 
 // Raises RegFileError naming fileName and the line for a bad header, a bad
 // escape, bad hex or dword data, an unterminated string or key name, an
-// unknown root, a value outside a key or an odd UTF-16 length.
-ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName);
+// unknown root, a value outside a key or an odd UTF-16 length. With
+// RegBadLines::Skip, the errors of lines are kept in `skipped` instead.
+ParsedRegFile ParseRegText(std::string_view fileBytes, const std::string& fileName,
+                           RegBadLines badLines = RegBadLines::Refuse);
 // As ParseRegText for the text of a UTF-16 file after its BOM. A text of at
 // least twoPartUnits units is parsed in two parts at once (same result).
 inline constexpr std::size_t kTwoPartUnits = std::size_t{1} << 22;
 ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName,
-                            std::size_t twoPartUnits = kTwoPartUnits);
+                            std::size_t twoPartUnits = kTwoPartUnits,
+                            RegBadLines badLines = RegBadLines::Refuse);
 
 }  // namespace qv

@@ -44,14 +44,14 @@ std::uint32_t CountLineFeeds(std::u16string_view text) {
 }
 
 ParsedRegFile ParseInTwoParts(std::u16string_view text, std::size_t split,
-                              const std::string& fileName) {
-  RegOperations later;
+                              const std::string& fileName, RegBadLines badLines) {
+  ParsedRegFile later;
   std::exception_ptr laterError;
   const RegFileFormat format = RegHeaderFormat(text);
   std::thread worker([&] {
     try {
       later = ParseRegTextAfterHeader(text.substr(split), fileName,
-                                      CountLineFeeds(text.substr(0, split)), format);
+                                      CountLineFeeds(text.substr(0, split)), format, badLines);
     } catch (...) {
       laterError = std::current_exception();
     }
@@ -59,7 +59,7 @@ ParsedRegFile ParseInTwoParts(std::u16string_view text, std::size_t split,
   ParsedRegFile parsed;
   std::exception_ptr firstError;
   try {
-    parsed = ParseRegTextFromHeader(text.substr(0, split), fileName);
+    parsed = ParseRegTextFromHeader(text.substr(0, split), fileName, badLines);
   } catch (...) {
     firstError = std::current_exception();
   }
@@ -67,23 +67,24 @@ ParsedRegFile ParseInTwoParts(std::u16string_view text, std::size_t split,
   // The error the whole file would have raised is the first in file order.
   if (firstError) std::rethrow_exception(firstError);
   if (laterError) std::rethrow_exception(laterError);
-  parsed.operations.Append(std::move(later));
+  parsed.operations.Append(std::move(later.operations));
+  parsed.skipped.insert(parsed.skipped.end(), later.skipped.begin(), later.skipped.end());
   return parsed;
 }
 }  // namespace
 
 ParsedRegFile ParseRegUtf16(std::u16string_view text, const std::string& fileName,
-                            std::size_t twoPartUnits) {
+                            std::size_t twoPartUnits, RegBadLines badLines) {
   const std::size_t split =
       text.size() >= twoPartUnits ? SecondPartStart(text) : std::u16string_view::npos;
   if (split != std::u16string_view::npos) {
     try {
-      return ParseInTwoParts(text, split, fileName);
+      return ParseInTwoParts(text, split, fileName, badLines);
     } catch (const std::system_error&) {
       // No thread to be had: parse in one part below.
     }
   }
-  return ParseRegTextFromHeader(text, fileName);
+  return ParseRegTextFromHeader(text, fileName, badLines);
 }
 
 }  // namespace qv

@@ -11,11 +11,13 @@
 namespace qv {
 
 // A file's text from its header line on.
-ParsedRegFile ParseRegTextFromHeader(std::u16string_view text, const std::string& fileName);
+ParsedRegFile ParseRegTextFromHeader(std::u16string_view text, const std::string& fileName,
+                                     RegBadLines badLines);
 // A later part of a file in `format`: it starts at a key line, after
 // linesBefore lines (for the line numbers of errors).
-RegOperations ParseRegTextAfterHeader(std::u16string_view part, const std::string& fileName,
-                                      std::uint32_t linesBefore, RegFileFormat format);
+ParsedRegFile ParseRegTextAfterHeader(std::u16string_view part, const std::string& fileName,
+                                      std::uint32_t linesBefore, RegFileFormat format,
+                                      RegBadLines badLines);
 // The format a file's header line names, for a part that does not hold it;
 // a bad header is the first part's error.
 RegFileFormat RegHeaderFormat(std::u16string_view text);

@@ -4,7 +4,11 @@
 #  1. the fixture, imported by regedit and exported again by regedit, loads
 #     into MemoryRegistry with the fixture's content;
 #  2. the fixture as MemoryRegistry saves it imports with regedit, and
-#     regedit's export of it has the fixture's content again.
+#     regedit's export of it has the fixture's content again;
+#  3. a file of bad lines and loose forms imports into regedit with the
+#     content our registry editor's import gives it (bad lines passed over),
+#     but for the one difference we keep: sections named with a short root
+#     (HKCU, ...) are imported by us and ignored by Wine's regedit.
 # Usage: regedit-compat.sh NATIVE_BUILD_DIR (holds tools/regfile_tool; the
 # Wine prefix is made inside it).
 set -uo pipefail
@@ -15,6 +19,7 @@ source "$here/common.sh"
 build="$(cd "$1" && pwd)"
 tool="$build/tools/regfile_tool"
 fixture="$root/tests/fixtures/regedit-compat.reg"
+lenient="$root/tests/fixtures/regedit-lenient.reg"
 key='HKEY_CURRENT_USER\Software\QuorvaneRegTest'
 [ -x "$tool" ] || { echo "regedit-compat: $tool is missing (build it first)"; exit 1; }
 
@@ -36,6 +41,10 @@ remove_test_key() {
 cleanup() { remove_test_key; wine_stop; }
 trap cleanup EXIT
 
+# to_utf16 FILE: a UTF-8 file as regedit writes files, converted by iconv
+# (not by our writer): UTF-16LE with BOM and CRLF.
+to_utf16() { printf '\xff\xfe'; sed 's/$/\r/' "$1" | iconv -f UTF-8 -t UTF-16LE; }
+
 # same_content A B: the two files load into MemoryRegistry with equal content.
 same_content() {
   local a="$work/$1.canon" b="$work/$2.canon"
@@ -51,7 +60,7 @@ status=0
 
 # 1. regedit's own reading of the fixture (converted to UTF-16 with CRLF by
 #    iconv, not by our writer), then regedit's export, read by us.
-{ printf '\xff\xfe'; sed 's/$/\r/' "$fixture" | iconv -f UTF-8 -t UTF-16LE; } >"$work/fixture16.reg"
+to_utf16 "$fixture" >"$work/fixture16.reg"
 remove_test_key
 regedit_import fixture16.reg
 if regedit_export from-fixture.reg &&
@@ -70,6 +79,30 @@ if "$tool" resave "$fixture" "$work/ours.reg" "$key"; then
     echo "ok: our export imports into regedit and exports back with the same content"
   else
     status=1
+  fi
+else
+  status=1
+fi
+
+# 3. bad lines: regedit's import of the file against our registry editor's.
+#    Our side keeps the short-root section, which is then left out of both.
+remove_test_key
+to_utf16 "$lenient" >"$work/lenient16.reg"
+regedit_import lenient16.reg
+without_short_root() { awk '/^(\[|==)/ { short = /\\ShortRoot\]$/ } !short'; }
+if regedit_export from-lenient.reg &&
+  "$tool" canon --skip-bad-lines "$work/lenient16.reg" >"$work/ours-lenient.canon" 2>/dev/null &&
+  "$tool" canon "$work/from-lenient.reg" >"$work/wine-lenient.canon"; then
+  if ! grep -q '\\ShortRoot\]$' "$work/ours-lenient.canon"; then
+    echo "regedit-compat: our import left out the section with a short root name"
+    status=1
+  elif ! diff <(without_short_root <"$work/ours-lenient.canon") \
+    <(without_short_root <"$work/wine-lenient.canon") >"$work/lenient.diff"; then
+    echo "regedit-compat: bad lines import differently (ours <, regedit's >):"
+    head -40 "$work/lenient.diff"
+    status=1
+  else
+    echo "ok: bad lines are passed over as regedit passes them over"
   fi
 else
   status=1

@@ -161,6 +161,29 @@ TEST_F(RestoreRunTest, FailedAndUnreachedBranchesAreNamed) {
             "HKEY_USERS, notes");
 }
 
+// The editor passes over a line it cannot read and imports the rest, as
+// Windows' regedit does; its exit code marks the branch.
+TEST_F(RestoreRunTest, ABranchFileWithABadLineIsFailedAndItsGoodValuesImported) {
+  const std::string point = Backup({"HKEY_CURRENT_USER"});
+  f_.tree.AddFile("C:\\B\\" + point + "\\HKEY_CURRENT_USER.reg",
+                  "Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_CURRENT_USER\\Software\\Demo]\r\n"
+                  "\"Path\"=\"C:\\\\Restored\\\\x.exe\"\r\n"
+                  "\"Bad\"=\"b\" junk\r\n"
+                  "\"After\"=dword:00000001\r\n");
+  const RestoreInput input{"C:\\B", point, test::Items({"HKEY_CURRENT_USER"})};
+  const RunRecord record = Restore(input);
+  EXPECT_EQ(progress_.events.back(), "0: Failed");
+  EXPECT_EQ(RestoreClosingText(input.items, record, false),
+            "The restore has not been completed.\r\rFailed: HKEY_CURRENT_USER");
+  RegistryAccessor accessor(ReadAccess);
+  accessor.SetRoot(RootKey::CurrentUser);
+  ASSERT_TRUE(accessor.Open("\\Software\\Demo", false));
+  EXPECT_EQ(accessor.ReadText("Path"), "C:\\Restored\\x.exe");
+  EXPECT_EQ(accessor.ReadNumber("After"), 1);
+  EXPECT_FALSE(accessor.HasValue("Bad"));
+}
+
 TEST_F(RestoreRunTest, UncheckedRowsKeepAnEmptyStatus) {
   const std::string point = Backup({"HKEY_CURRENT_USER", "HKEY_USERS"});
   const RestoreInput input{"C:\\B", point, test::Items({"HKEY_CURRENT_USER", "HKEY_USERS"},

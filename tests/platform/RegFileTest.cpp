@@ -345,6 +345,7 @@ struct BadCase {
   std::string bytes;
   std::size_t line;
   const char* message;  // part of the error text
+  bool noRegistryFile = false;  // refused even by a reader that skips bad lines
 };
 
 // Changes the registry in every way before the bad line, so a partial
@@ -359,13 +360,14 @@ const std::string kChangesFirst =
 
 std::string Bad(const std::string& lines) { return Utf16File(kV5 + kChangesFirst + lines); }
 
-TEST_F(RegFileTest, RefusesMalformedFilesNamingFileAndLineAndChangesNothing) {
+// Every kind of malformed file, the bad line last.
+std::vector<BadCase> BadCases() {
   const std::string odd = Bad("\"a\"=\"b\"\n") + "x";
-  const std::vector<BadCase> cases = {
+  return {
       {"bad header", Utf16File("Windows Registry Editor Version 4.00\n\n[HKEY_CURRENT_USER\\X]\n"), 1,
-       "bad header"},
-      {"empty file", "", 1, "bad header"},
-      {"big-endian UTF-16", "\xFE\xFF", 1, "bad header"},
+       "bad header", true},
+      {"empty file", "", 1, "bad header", true},
+      {"big-endian UTF-16", "\xFE\xFF", 1, "bad header", true},
       {"bad escape", Bad("\"a\"=\"C:\\Windows\"\n"), 9, "bad escape '\\W'"},
       {"bad hex digit", Bad("\"a\"=hex:0g\n"), 9, "bad hex data"},
       {"three-digit byte", Bad("\"a\"=hex:123\n"), 9, "bad hex data"},
@@ -390,8 +392,12 @@ TEST_F(RegFileTest, RefusesMalformedFilesNamingFileAndLineAndChangesNothing) {
       {"value before any key", Utf16File(std::string(kV5) + "\"a\"=\"b\"\n"), 3,
        "value outside a key"},
       {"unrecognised line", Bad("hello\n"), 9, "unrecognised line"},
-      {"odd UTF-16 length", odd, 10, "odd number of bytes"},
+      {"odd UTF-16 length", odd, 10, "odd number of bytes", true},
   };
+}
+
+TEST_F(RegFileTest, RefusesMalformedFilesNamingFileAndLineAndChangesNothing) {
+  const std::vector<BadCase> cases = BadCases();
   const auto seed = [this] {
     Reset();
     Set("Software\\Existing\\Sub", "v", reg::kDword, Dword(7));
@@ -417,6 +423,68 @@ TEST_F(RegFileTest, RefusesMalformedFilesNamingFileAndLineAndChangesNothing) {
   // The same changes from a sound file do show, so the comparison above can fail.
   Import(Bad(""));
   EXPECT_NE(Dump(), before);
+}
+
+// As Windows' regedit imports: the bad line alone is left out, and reported
+// as a strict reading would have refused the file.
+TEST_F(RegFileTest, SkippingBadLinesAppliesTheRestAndReportsEachLine) {
+  for (const BadCase& c : BadCases()) {
+    Reset();
+    std::string refusal;
+    try {
+      Import(c.bytes);
+    } catch (const RegFileError& error) {
+      refusal = error.what();
+    }
+    if (c.noRegistryFile) {
+      EXPECT_THROW(ImportRegText(*registry_, c.bytes, "demo.reg", RegBadLines::Skip), RegFileError)
+          << c.what;
+      continue;
+    }
+    std::vector<RegFileError> skipped;
+    ASSERT_NO_THROW(skipped = ImportRegText(*registry_, c.bytes, "demo.reg", RegBadLines::Skip))
+        << c.what;
+    ASSERT_EQ(skipped.size(), 1u) << c.what;
+    EXPECT_EQ(skipped[0].what(), refusal) << c.what;
+    EXPECT_EQ(skipped[0].Line(), c.line) << c.what;
+    if (c.line > 8) {
+      EXPECT_EQ(Get("Software\\New", "x"), (Value{reg::kSz, Sz("y")})) << c.what << ": lines before";
+    }
+  }
+}
+
+TEST_F(RegFileTest, ASkippedKeyLineTakesTheValuesBelowItAlong) {
+  const std::string file = Utf16File(std::string(kV5) +
+                                     "[HKEY_CURRENT_USER\\Software\\T]\n"  // line 3
+                                     "\"before\"=\"kept\"\n"
+                                     "\"d\"=dword:123456789\n"                // 5
+                                     "\"after\"=\"kept\"\n"
+                                     "\n"
+                                     "[HKEY_NOWHERE\\Software\\T]\n"        // 8
+                                     "\"lost\"=\"v\"\n"
+                                     "\"bad\"=hex:zz\n"                        // 10: below it, still bad
+                                     "\n"
+                                     "[HKEY_CURRENT_USER\\Software\\T\\Next]\n"
+                                     "\"ok\"=dword:1\n"
+                                     "\"a\"=\"b\" junk\n");                  // 14
+  const std::vector<RegFileError> skipped =
+      ImportRegText(*registry_, file, "demo.reg", RegBadLines::Skip);
+  std::vector<std::size_t> lines;
+  for (const RegFileError& error : skipped) lines.push_back(error.Line());
+  EXPECT_EQ(lines, (std::vector<std::size_t>{5, 8, 10, 14}));
+  EXPECT_EQ(Dump(),
+            "[]\n[Software]\n[Software\\T]\n  \"after\" 1 6b006500700074000000\n"
+            "  \"before\" 1 6b006500700074000000\n[Software\\T\\Next]\n  \"ok\" 4 01000000\n"
+            "[]\n[SOFTWARE]\n[SOFTWARE\\Classes]\n[]\n[]\n");
+
+  // Parsed in two parts, the same operations and the same lines.
+  const std::u16string units = Units(TextOf(file));
+  const ParsedRegFile whole = ParseRegUtf16(units, "a.reg", SIZE_MAX, RegBadLines::Skip);
+  const ParsedRegFile parts = ParseRegUtf16(units, "a.reg", 0, RegBadLines::Skip);
+  EXPECT_EQ(Operations(parts), Operations(whole));
+  ASSERT_EQ(parts.skipped.size(), whole.skipped.size());
+  for (std::size_t i = 0; i < whole.skipped.size(); ++i)
+    EXPECT_STREQ(parts.skipped[i].what(), whole.skipped[i].what());
 }
 
 TEST_F(RegFileTest, ARefusedKeyDoesNotStopTheRestAndIsReportedAfterwards) {

@@ -83,6 +83,21 @@ TEST_F(RegistryEditorTest, FailuresEndWithExitCodeOneAndChangeNothing) {
   }
 }
 
+// As Windows' regedit: the line it cannot read is left out, the rest imported.
+TEST_F(RegistryEditorTest, AnImportPassesOverABadLineAndEndsWithExitCodeOne) {
+  tree_.AddFile("C:\\B\\bad.reg",
+                "Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_CURRENT_USER\\Software\\Demo\\Sub]\r\n"
+                "\"Count\"=dword:123456789\r\n"
+                "\"Path\"=\"changed\"\r\n");
+  ASSERT_TRUE(Regedit(" /s \"C:\\B\\bad.reg\""));
+  EXPECT_EQ(LastExitCode(), 1u);
+  EXPECT_EQ(DemoValue(), "changed");
+  RegistryAccessor accessor(ReadAccess);
+  ASSERT_TRUE(accessor.Open("\\Software\\Demo\\Sub", false));
+  EXPECT_FALSE(accessor.HasValue("Count"));
+}
+
 TEST_F(RegistryEditorTest, LivesInTheWindowsFolderOnly) {
   EXPECT_FALSE(CreateProcessAndWait("C:\\Tools\\regedit.exe", " /e \"C:\\B\\x.reg\"", ShowState::Hide));
   tree_.Files().SetEnvironment("SystemRoot", "D:\\WINNT");

@@ -214,15 +214,33 @@ TEST_F(CliTest, ABackupOrRestoreThatFailsExitsWithOne) {
   EXPECT_TRUE(fs::exists(root_ / "out.reg")) << "the registry is written all the same";
 }
 
+// A snapshot is read strictly, unlike the registry editor's imports: one bad
+// line refuses the file, so no scan runs on half of it.
 TEST_F(CliTest, UnreadableOrMalformedRegistryFileNamesFileAndLine) {
   EXPECT_EQ(Cli({"scan", "--registry", File("missing.reg")}), 2);
   EXPECT_NE(err_.str().find("missing.reg"), std::string::npos) << err_.str();
-  const std::string bad = Write("bad.reg",
-                                "Windows Registry Editor Version 5.00\r\n\r\n"
-                                "[HKEY_CURRENT_USER\\Software\\X]\r\n"
-                                "\"unterminated=\"x\r\n");
-  EXPECT_EQ(Cli({"scan", "--registry", bad}), 2);
-  EXPECT_NE(err_.str().find("bad.reg, line 4"), std::string::npos) << err_.str();
+  const char* const badLines[] = {
+      "\"unterminated=\"x",
+      "\"d\"=dword:123456789",
+      "\"a\"=\"b\" junk",
+      "\"h\"=hex:01,zz",
+      "\"q\"=qword:1",
+      "no value at all",
+      "[HKEY_NOWHERE\\Software\\X]",
+  };
+  for (const char* line : badLines) {
+    const std::string bad = Write("bad.reg",
+                                  "Windows Registry Editor Version 5.00\r\n\r\n"
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n" +
+                                      std::string(line) + "\r\n"
+                                      "\"Broken\"=\"C:\\\\Gone\\\\gone.exe\"\r\n");
+    EXPECT_EQ(Cli({"scan", "--registry", bad, "--drive", DriveC(), "--categories",
+                   "Startup Programs"}),
+              2)
+        << line;
+    EXPECT_NE(err_.str().find("bad.reg, line 4"), std::string::npos) << line << ": " << err_.str();
+    EXPECT_EQ(out_.str(), "") << line << ": no findings of a file half read";
+  }
 }
 
 // Every root that an export holds, of the registry the files make when

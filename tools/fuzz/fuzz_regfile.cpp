@@ -6,7 +6,8 @@
 // writer promise: a file that parses imports into an empty registry; what it
 // loaded exports and loads back with the same content; a second export is
 // byte for byte the first. The input taken as UTF-16 text also parses in two
-// parts (as large files are) with the same operations or the same error.
+// parts (as large files are) with the same operations or the same error, and
+// with the same lines passed over when bad lines are skipped.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,11 +40,12 @@ std::string Dump(qv::MemoryRegistry& registry) {
   __builtin_trap();
 }
 
-// The operations of a parse as text, or its error.
-std::string Parsed(std::u16string_view text, std::size_t twoPartUnits) {
+// The operations of a parse as text and the lines it passed over, or its error.
+std::string Parsed(std::u16string_view text, std::size_t twoPartUnits, qv::RegBadLines badLines) {
   std::string out;
   try {
-    const qv::ParsedRegFile parsed = qv::ParseRegUtf16(text, "fuzz.reg", twoPartUnits);
+    const qv::ParsedRegFile parsed = qv::ParseRegUtf16(text, "fuzz.reg", twoPartUnits, badLines);
+    for (const qv::RegFileError& skipped : parsed.skipped) out += std::string(skipped.what()) + "\n";
     qv::RegOperations::Cursor cursor;
     for (qv::RegOperation op; parsed.operations.Next(&cursor, &op);) {
       out += std::to_string(int(op.kind)) + " " + std::to_string(op.line) + " " +
@@ -66,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::u16string units(size / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i)
     units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
-  if (Parsed(units, 0) != Parsed(units, SIZE_MAX))
-    Broken("two parts parse otherwise than one", Parsed(units, 0) + "---\n" + Parsed(units, SIZE_MAX));
+  for (const qv::RegBadLines badLines : {qv::RegBadLines::Refuse, qv::RegBadLines::Skip}) {
+    const std::string parts = Parsed(units, 0, badLines), whole = Parsed(units, SIZE_MAX, badLines);
+    if (parts != whole) Broken("two parts parse otherwise than one", parts + "---\n" + whole);
+  }
 
   try {
     qv::ParseRegText(bytes, "fuzz.reg");
