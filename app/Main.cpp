@@ -175,7 +175,7 @@ void TMainForm::FormCreate() {
   SetCaption(kProductName);
   trayIcon.SetHint(kProductName);
   about.lblProductNameValue.SetCaption(kProductName);
-  about.lblBuildNumberValue.SetCaption("1.0");
+  about.lblBuildNumberValue.SetCaption(QUORVANE_VERSION);
   about.lnkCompany.SetCaption("Quorvane Software");
   about.lnkCompany.SetTarget("https://www.quorvane.example/");
   about.lnkWebsite.SetCaption("www.quorvane.example");
