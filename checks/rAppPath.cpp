@@ -31,7 +31,7 @@ void TRoutineAppPath::Scan(ListItem& scanRow) {
 ItemEnd TRoutineAppPath::CheckApplication(const WalkItem& application) {
   const std::string location = application.ShowScanning();
   RegistryAccessor& registry = application.registry;
-  if (!registry.Open(application.Key(), false)) return ItemEnd::Skip;
+  if (!application.Open()) return ItemEnd::Skip;
   // Only the default value names the program; a search path is not read.
   const std::string program = registry.ReadText("");
   std::vector<std::string> valueNames;

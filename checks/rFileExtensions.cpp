@@ -136,7 +136,7 @@ ItemEnd TRoutineFileExtensions::CheckFileExt(const WalkItem& item) {
 
 ItemEnd TRoutineFileExtensions::CheckClassesRootKey(const WalkItem& item) {
   RegistryAccessor& registry = item.registry;
-  if (!registry.Open(item.Key(), false)) return ItemEnd::Next;
+  if (!item.Open()) return ItemEnd::Next;
   const std::string location = item.ShowScanning();
   Names values;
   registry.ValueNames(values);

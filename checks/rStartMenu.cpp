@@ -31,7 +31,7 @@ void TRoutineStartMenu::Scan(ListItem& scanRow) {
 }
 
 ItemEnd TRoutineStartMenu::CheckMenuEntry(const WalkItem& entry) {
-  const bool opened = entry.registry.Open(entry.Key(), false);
+  const bool opened = entry.Open();
   const std::string location = entry.ShowScanning();
   // Only subkeys count; values in the entry do not.
   if (opened && entry.registry.SubkeyCount() == 0)

@@ -76,7 +76,7 @@ ItemEnd TRoutineUninstall::CheckInstallerFolder(const WalkItem& folder) {
 ItemEnd TRoutineUninstall::CheckUninstallEntry(const WalkItem& entry) {
   const std::string entryLocation = entry.ShowScanning();
   // An entry that does not open is passed over without a stop test or pump.
-  if (!entry.registry.Open(entry.Key(), false)) return ItemEnd::Skip;
+  if (!entry.Open()) return ItemEnd::Skip;
   ScanUninstallEntry(entry.scanRow, entry.registry, entryLocation);
   return ItemEnd::Next;
 }

@@ -38,7 +38,7 @@ void TRoutineWindowsService::Scan(ListItem& scanRow) {
 ItemEnd TRoutineWindowsService::CheckService(const WalkItem& service) {
   const std::string location = service.ShowScanning();
   RegistryAccessor& registry = service.registry;
-  if (!registry.Open(service.Key(), false) || !registry.HasValue("Type")) return ItemEnd::Skip;
+  if (!service.Open() || !registry.HasValue("Type")) return ItemEnd::Skip;
   // Both are read before the type is looked at: a Type that is no DWORD, or
   // an ImagePath that is no text, raises and ends the scan.
   const std::int32_t type = registry.ReadNumber("Type");

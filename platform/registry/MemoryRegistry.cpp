@@ -254,7 +254,6 @@ KeyRefusal KeyRefusal::ReadOnly() {
 thread_local MemoryRegistry::EnumHint MemoryRegistry::valueHint_;
 thread_local std::array<MemoryRegistry::EnumHint, MemoryRegistry::kSubkeyHints>
     MemoryRegistry::subkeyHints_;
-thread_local std::size_t MemoryRegistry::nextSubkeyHint_ = 0;
 
 MemoryRegistry::Node* MemoryRegistry::HintedSubkey(const Node* parent, std::string_view name) {
   for (const EnumHint& hint : subkeyHints_) {
@@ -271,13 +270,12 @@ MemoryRegistry::Node* MemoryRegistry::HintedSubkey(const Node* parent, std::stri
 }
 
 void MemoryRegistry::RememberSubkey(const Node* parent, std::size_t index) {
-  for (EnumHint& hint : subkeyHints_) {
-    if (hint.node == parent) {
-      hint.index = index;
-      return;
-    }
-  }
-  subkeyHints_[nextSubkeyHint_++ % kSubkeyHints] = EnumHint{parent, index};
+  const auto used = std::find_if(subkeyHints_.begin(), subkeyHints_.end(),
+                                 [parent](const EnumHint& hint) { return hint.node == parent; });
+  // The key goes first, the others move down; the one used longest ago drops out.
+  const auto last = used == subkeyHints_.end() ? used - 1 : used;
+  std::move_backward(subkeyHints_.begin(), last, last + 1);
+  subkeyHints_.front() = EnumHint{parent, index};
 }
 
 MemoryRegistry::MemoryRegistry()

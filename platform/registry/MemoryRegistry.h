@@ -115,13 +115,12 @@ class MemoryRegistry : public RegistryBackend {
     std::size_t index = 0;
   };
   static thread_local EnumHint valueHint_;
-  // The subkeys enumerated or opened last on this thread, in a few keys at
-  // once: a walk lists a key, then opens its subkeys in order, each with a
-  // few keys below it. The next open there tries that subkey and the one
-  // after it before it searches. Guesses as valueHint_ is.
-  static constexpr std::size_t kSubkeyHints = 4;
+  // The subkeys enumerated or opened last on this thread, in the keys used
+  // last (most recent first): a walk lists a key, then opens its subkeys in
+  // order, each with a few keys below it. The next open there tries that
+  // subkey and the one after it before it searches. Guesses as valueHint_ is.
+  static constexpr std::size_t kSubkeyHints = 8;
   static thread_local std::array<EnumHint, kSubkeyHints> subkeyHints_;
-  static thread_local std::size_t nextSubkeyHint_;
   static Node* HintedSubkey(const Node* parent, std::string_view name);
   static void RememberSubkey(const Node* parent, std::size_t index);
 
