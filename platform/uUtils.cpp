@@ -98,9 +98,9 @@ bool FolderOrFileExists(std::string_view path) {
 
 // Replaces every path component named folder (ASCII letters without regard
 // to case) by with; "\Program Files" leaves "\Program Files (x86)" alone.
-std::string ReplaceFolderIgnoringCase(std::string_view path, std::string_view folder,
-                                      std::string_view with) {
-  const std::string upperPath = AsciiUpper(path);
+// upperPath is AsciiUpper(path).
+std::string ReplaceFolderIgnoringCase(std::string_view path, std::string_view upperPath,
+                                      std::string_view folder, std::string_view with) {
   const std::string upperFolder = "\\" + AsciiUpper(folder);
   std::string out;
   std::size_t from = 0;
@@ -126,13 +126,19 @@ bool IsWindows64() { return Platform::Files().DirectoryExists(WindowsDirectory()
 // "Program Files (x86)" for it; a 32-bit program also falls back from
 // "Program Files (x86)" to "Program Files".
 bool ExistsForA32BitProgram(std::string_view path) {
-  const std::string variants[] = {
-      ReplaceFolderIgnoringCase(path, "system32", "SysWOW64"),
-      ReplaceFolderIgnoringCase(path, "Program Files", "Program Files (x86)"),
-      ReplaceFolderIgnoringCase(path, "Program Files (x86)", "Program Files"),
+  struct FolderSwap {
+    std::string_view folder, with;
   };
+  constexpr FolderSwap kSwaps[] = {
+      {"system32", "SysWOW64"},
+      {"Program Files", "Program Files (x86)"},
+      {"Program Files (x86)", "Program Files"},
+  };
+  const std::string upperPath = AsciiUpper(path);
   bool windows64 = false, asked = false;
-  for (const std::string& variant : variants) {
+  // Each variant is made only when the ones before it found nothing.
+  for (const FolderSwap& swap : kSwaps) {
+    const std::string variant = ReplaceFolderIgnoringCase(path, upperPath, swap.folder, swap.with);
     if (variant == path) continue;
     if (!asked) {
       windows64 = IsWindows64();
