@@ -39,6 +39,23 @@ void HeadlessApplication::ProcessMessages() {
   }
 }
 
+namespace {
+// A box breaks its lines with CR (or CR LF); on a terminal a bare CR would
+// write the next line over the first.
+std::string EchoLines(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      lines += '\n';
+    }
+  }
+  return lines;
+}
+}  // namespace
+
 MessageAnswer HeadlessApplication::MessageBox(const std::string& text, const std::string& caption,
                                               MessageKind kind, MessageButtons buttons) {
   MessageBoxRecord record{text, caption, kind, buttons, MessageAnswer::Ok};
@@ -60,7 +77,7 @@ MessageAnswer HeadlessApplication::MessageBox(const std::string& text, const std
     record.answer = buttons == MessageButtons::Ok ? MessageAnswer::Ok : defaultYesNo_;
   }
   boxes_.push_back(record);
-  if (echo_ != nullptr) *echo_ << caption << ": " << text << "\n";
+  if (echo_ != nullptr) *echo_ << caption << ": " << EchoLines(text) << "\n";
   return record.answer;
 }
 

@@ -116,6 +116,14 @@ TEST_F(ApplicationTest, MessageBoxesFollowTheScriptThenTheDefaults) {
   EXPECT_EQ(echo.str().substr(0, 10), "Quorvane: ");
 }
 
+TEST_F(ApplicationTest, EchoedBoxesBreakTheirLinesWithNewlines) {
+  std::ostringstream echo;
+  app_.SetEcho(&echo);
+  app_.MessageBox("Done.\r\rThe undo file is u.reg\r\nLast", "Quorvane", MessageKind::Information,
+                  MessageButtons::Ok);
+  EXPECT_EQ(echo.str(), "Quorvane: Done.\n\nThe undo file is u.reg\nLast\n");
+}
+
 TEST_F(ApplicationTest, PostedCallsRunInOrderAtTheNextPumpIncludingThoseTheyPost) {
   Texts ran;
   app_.Post([&] {
