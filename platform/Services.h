@@ -81,7 +81,9 @@ class FileSystem {
   virtual std::optional<std::string> ReadFileStart(std::string_view path, std::size_t maxBytes);
   // Creates or replaces the file: 0 when written, otherwise the platform's
   // error code (3 path not found, 5 access denied, 32 used by another
-  // process, ...), whose system message tells the user why.
+  // process, ...), whose system message tells the user why. The old file is
+  // replaced in one step once the new content is whole on the disk: a write
+  // that fails (a full disk, the program ended half-way) leaves it as it was.
   virtual std::uint32_t WriteFileStatus(std::string_view path, std::string_view bytes) = 0;
   bool WriteFile(std::string_view path, std::string_view bytes) {
     return WriteFileStatus(path, bytes) == 0;

@@ -2,6 +2,7 @@
 // the true version).
 #include "platform/Win32Api.h"
 #include "platform/ServicesWin32.h"
+#include "platform/files/TemporarySibling.h"
 
 #include <algorithm>
 #include <vector>
@@ -45,6 +46,85 @@ Function SystemFunction(const wchar_t* module, const char* name) {
   const HMODULE handle = GetModuleHandleW(module);
   if (handle == nullptr) return nullptr;
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+}
+
+// A whole-file write: the full path of the file it writes, the folder that
+// path lies in (with its trailing backslash) and whether the file exists.
+struct WriteTarget {
+  std::wstring path;
+  std::wstring folder;
+  bool exists = false;
+};
+
+// CreateFile(CREATE_ALWAYS) refuses to write over a file with these, so a
+// replacement refuses it too.
+constexpr DWORD kNotOverwritten = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Fills target, or answers what CreateFile(CREATE_ALWAYS) would have answered
+// for writing over the file in place: a folder, a read-only file, one open
+// elsewhere without sharing, an access list that forbids writing. An
+// existing file is named in its own spelling, which a replacement keeps.
+DWORD ResolveWriteTarget(const std::wstring& path, WriteTarget& target) {
+  target.path = GrowingText([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+  const std::size_t slash = target.path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return ERROR_INVALID_NAME;
+  if (slash + 1 == target.path.size()) return ERROR_INVALID_NAME;  // a folder's path
+  target.folder = target.path.substr(0, slash + 1);
+  const Handle probe(CreateFileW(target.path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe.valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+  }
+  WIN32_FIND_DATAW data;
+  if (!FindHandle(FindFirstFileW(target.path.c_str(), &data)).valid()) return GetLastError();
+  if (data.dwFileAttributes & (kNotOverwritten | FILE_ATTRIBUTE_DIRECTORY)) return ERROR_ACCESS_DENIED;
+  target.path = target.folder + data.cFileName;
+  target.exists = true;
+  return ERROR_SUCCESS;
+}
+
+// A new file beside the target; invalid (with the error set) when none can be made.
+Handle CreateTemporarySibling(const std::wstring& folder, std::wstring& temporary) {
+  for (int attempt = 0; attempt < kTemporarySiblingAttempts; ++attempt) {
+    temporary = folder + Wide(TemporarySiblingName(GetCurrentProcessId()));
+    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid() || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return Handle();
+}
+
+// Every byte on the disk before the file may take the target's place.
+DWORD WriteAndFlush(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(written);
+  }
+  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+}
+
+// Puts the written file in the target's place in one step. An existing file
+// is replaced as a file, so that it keeps its access list and attributes as
+// it did when written over in place.
+DWORD Replace(const WriteTarget& target, const std::wstring& temporary) {
+  constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (!target.exists)
+    return MoveFileExW(temporary.c_str(), target.path.c_str(), kMove) ? ERROR_SUCCESS : GetLastError();
+  if (ReplaceFileW(target.path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr))
+    return ERROR_SUCCESS;
+  const DWORD error = GetLastError();
+  // The old file is gone and the new one still has its temporary name: the
+  // move is all that is left to do, and the file must stay if it fails too.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      MoveFileExW(temporary.c_str(), target.path.c_str(), kMove))
+    return ERROR_SUCCESS;
+  return error;
 }
 
 }  // namespace
@@ -121,17 +201,17 @@ std::optional<std::string> Win32FileSystem::ReadFileStart(std::string_view path,
 std::uint32_t Win32FileSystem::WriteFileStatus(std::string_view path, std::string_view bytes) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   if (!IsApiText(path)) return ERROR_INVALID_NAME;
-  const Handle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  WriteTarget target;
+  if (const DWORD refused = ResolveWriteTarget(Wide(path), target)) return refused;
+  std::wstring temporary;
+  Handle file = CreateTemporarySibling(target.folder, temporary);
   if (!file.valid()) return GetLastError();
-  while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) return GetLastError();
-    if (written == 0) return ERROR_DISK_FULL;
-    bytes.remove_prefix(written);
-  }
-  return ERROR_SUCCESS;
+  const DWORD written = WriteAndFlush(file.get(), bytes);
+  CloseHandle(file.Release());  // neither a replacement nor a removal takes an open file
+  const DWORD replaced = written != ERROR_SUCCESS ? written : Replace(target, temporary);
+  if (replaced != ERROR_SUCCESS && replaced != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+    DeleteFileW(temporary.c_str());
+  return replaced;
 }
 
 std::string Win32FileSystem::ExpandEnvironment(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/files/HostFileWrites.h"
 #include "platform/text/TextEncoding.h"
 
 namespace qv {
@@ -66,6 +67,7 @@ std::uint32_t FileErrorOfErrno(int error) {
 #ifdef EDQUOT
     case EDQUOT:
 #endif
+    case EFBIG:
     case ENOSPC: return file_error::kDiskFull;
     case ENAMETOOLONG:
     case EINVAL: return file_error::kInvalidName;
@@ -508,25 +510,51 @@ std::optional<std::string> MappedFileSystem::ReadFileStart(std::string_view path
   return bytes;
 }
 
+// The content is written beside the file and put in its place once whole, so
+// that the old file stays as it was when the write fails. The index is not
+// held while the bytes go to the disk.
 std::uint32_t MappedFileSystem::WriteFileStatus(std::string_view path, std::string_view bytes) {
   const auto parsed = Parse(path);
   if (!parsed) return file_error::kPathNotFound;
   if (parsed->mustBeFolder) return file_error::kInvalidName;
-  std::ofstream out;
+  fs::path target;
+  bool exists = false;
   {
     std::lock_guard lock(indexMutex_);
     const auto spot = Locate(*parsed, true);
-    if (!spot) return file_error::kPathNotFound;
-    // As CreateFile answers for a folder.
-    if (spot->entry != nullptr && spot->entry->folder) return file_error::kAccessDenied;
-    errno = 0;
-    out.open(spot->Host(), std::ios::binary | std::ios::trunc);
-    if (!out) return FileErrorOfErrno(errno);
-    if (spot->entry == nullptr) spot->index->Add(*spot->parent, spot->missingName, false);
+    if (const std::uint32_t refused = RefusedWriteTarget(spot)) return refused;
+    target = spot->Host();
+    exists = spot->entry != nullptr;
   }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return out.fail() ? FileErrorOfErrno(errno) : 0;
+  // Refused as writing over it in place would be.
+  if (const int error = exists ? ProbeHostFileWritable(target) : 0; error != 0 && error != ENOENT)
+    return FileErrorOfErrno(error);
+  fs::path temporary;
+  if (const int error = WriteHostTemporary(target.parent_path(), bytes, temporary))
+    return FileErrorOfErrno(error);
+
+  // The target may have changed while the index was not held.
+  std::lock_guard lock(indexMutex_);
+  const auto spot = Locate(*parsed, true);
+  if (const std::uint32_t refused = RefusedWriteTarget(spot)) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return refused;
+  }
+  if (const int error = ReplaceHostFile(temporary, spot->Host())) return FileErrorOfErrno(error);
+  if (spot->entry == nullptr) spot->index->Add(*spot->parent, spot->missingName, false);
+  // A listing made while the temporary file existed took it in.
+  const std::string temporaryName = temporary.filename().string();
+  if (HostFolderIndex::Node* stale = spot->index->Child(*spot->parent, temporaryName);
+      stale != nullptr && stale->hostName == temporaryName)
+    spot->index->Remove(*stale);
+  return 0;
+}
+
+std::uint32_t MappedFileSystem::RefusedWriteTarget(const std::optional<Spot>& spot) {
+  if (!spot) return file_error::kPathNotFound;
+  // As CreateFile answers for a folder.
+  return spot->entry != nullptr && spot->entry->folder ? file_error::kAccessDenied : 0;
 }
 
 }  // namespace qv

@@ -107,6 +107,9 @@ class MappedFileSystem : public FileSystem {
     std::filesystem::path Host() const;
   };
   std::optional<Spot> Locate(const WindowsPath& path, bool allowMissingLast) const;
+  // 0 when a file may be written at the spot a path lands on; otherwise the
+  // code CreateFile gives.
+  static std::uint32_t RefusedWriteTarget(const std::optional<Spot>& spot);
   // The existing entry a path names (a folder when the path ends in "\").
   HostFolderIndex::Node* Existing(const WindowsPath& path) const;
   std::optional<std::filesystem::path> ExistingFileHostPath(std::string_view path) const;

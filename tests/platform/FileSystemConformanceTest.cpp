@@ -47,6 +47,12 @@ class FileSystemConformance : public ::testing::Test {
     if (!files_.RemoveEmptyDirectory(path)) files_.RemoveFile(path);
   }
 
+  Names Listing(const std::string& folder) {
+    Names names;
+    for (const DirectoryEntry& entry : files_.ListDirectory(folder)) names.push_back(entry.name);
+    return names;
+  }
+
   std::unique_ptr<test::FileSystemUnderTest> underTest_ = test::MakeFileSystemUnderTest();
   FileSystem& files_ = underTest_->Files();
   ScopedPlatform platform_{PlatformServices{.files = &files_, .shell = &underTest_->ShellServices()}};
@@ -132,7 +138,8 @@ TEST_F(FileSystemConformance, FilesAreWrittenReadAndDeletedThroughAnySpelling) {
   EXPECT_TRUE(files_.WriteFile(kScratch + "\\Apps\\data.bin", bytes));
   EXPECT_EQ(files_.ReadFile("c:\\quorvanefstest\\apps\\DATA.BIN"), bytes);
   EXPECT_TRUE(files_.WriteFile(kScratch + "\\APPS\\Data.Bin", "new"));
-  EXPECT_EQ(files_.ListDirectory(kScratch + "\\Apps").size(), 1u) << "replaced, not a second file";
+  EXPECT_EQ(Listing(kScratch + "\\Apps"), Names{"data.bin"})
+      << "replaced under its own name, and nothing else left beside it";
   EXPECT_EQ(files_.ReadFile(kScratch + "\\Apps\\data.bin"), "new");
 
   // The codes whose system message tells the user why a file cannot be written.
@@ -141,6 +148,7 @@ TEST_F(FileSystemConformance, FilesAreWrittenReadAndDeletedThroughAnySpelling) {
   EXPECT_EQ(files_.WriteFileStatus(kScratch + "\\Apps", "x"), file_error::kAccessDenied)
       << "a folder is no file";
   EXPECT_FALSE(files_.WriteFile(kScratch + "\\Apps\\y.txt\\", "x"));
+  EXPECT_EQ(Listing(kScratch + "\\Apps"), Names{"data.bin"}) << "nothing left by a refused write";
   EXPECT_FALSE(files_.ReadFile(kScratch + "\\Apps").has_value());
   EXPECT_FALSE(files_.ReadFile(kScratch + "\\Apps\\missing.txt").has_value());
 
@@ -157,9 +165,7 @@ TEST_F(FileSystemConformance, FoldersAreMadeAndRemovedOneLevelAtATime) {
   EXPECT_FALSE(files_.MakeDirectory("C:\\"));
   EXPECT_FALSE(files_.MakeDirectory("Q:\\New"));
   EXPECT_TRUE(files_.MakeDirectory("c:\\quorvanefstest\\apps\\New Folder"));
-  Names names;
-  for (const DirectoryEntry& entry : files_.ListDirectory(kScratch + "\\Apps")) names.push_back(entry.name);
-  EXPECT_EQ(names, Names{"New Folder"}) << "keeps its case";
+  EXPECT_EQ(Listing(kScratch + "\\Apps"), Names{"New Folder"}) << "keeps its case";
 
   ASSERT_TRUE(files_.WriteFile(kScratch + "\\Apps\\New Folder\\f.txt", "x"));
   EXPECT_FALSE(files_.RemoveEmptyDirectory(kScratch + "\\Apps\\New Folder")) << "not empty";

@@ -9,6 +9,7 @@
 
 #include "platform/files/MappedFileSystem.h"
 #include "platform/shell/MappedShell.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MappedTree.h"
 
 namespace qv {
@@ -81,6 +82,9 @@ TEST_F(MappedFileSystemTest, TheIndexFollowsEveryChangeMadeThroughIt) {
         {"C:\\Apps\\Tool.exe", "missing"}, {"c:\\donn\xC3\x89""es\\\xC3\xA9T\xC3\x89.TXT", "file"}}},
       {"a new file", [&] { return files_.WriteFile("C:\\apps\\Tool.EXE", "MZ"); },
        {{"C:\\APPS\\tool.exe", "file"}, {"C:\\Apps\\Tool.exe\\", "missing"}}},
+      {"a file written over through another spelling",
+       [&] { return files_.WriteFile("c:\\apps\\TOOL.exe", "new"); },
+       {{"C:\\Apps\\Tool.EXE", "file"}}},
       {"a new folder", [&] { return files_.MakeDirectory("c:\\APPS\\Data"); },
        {{"C:\\apps\\DATA", "folder"}, {"C:\\apps\\data\\", "folder"}}},
       {"a file in the new folder", [&] { return files_.WriteFile("C:\\Apps\\data\\x.txt", "x"); },
@@ -127,6 +131,26 @@ TEST_F(MappedFileSystemTest, TheIndexFollowsEveryChangeMadeThroughIt) {
     for (const char* folder : {"C:\\", "C:\\Apps", "C:\\$Recycle.Bin", "C:\\$Recycle.Bin\\Data"})
       EXPECT_EQ(Listing(files_, folder), Listing(fresh, folder)) << step.what << ": " << folder;
   }
+}
+
+// The host refusing bytes half-way, as a full disk does: the old file stays
+// whole and keeps its name, a new file is not made at all, and nothing is
+// left beside them on the host or in the index.
+TEST_F(MappedFileSystemTest, AWriteThatFailsHalfWayLeavesTheOldFileAsItWas) {
+  ASSERT_TRUE(files_.WriteFile("C:\\Apps\\Repair.reg", "old"));
+  const std::string bytes(64 * 1024, 'x');
+  {
+    test::FileSizeLimit limit(4096);
+    EXPECT_EQ(files_.WriteFileStatus("c:\\APPS\\repair.REG", bytes), file_error::kDiskFull);
+    EXPECT_EQ(files_.WriteFileStatus("C:\\Apps\\New.reg", bytes), file_error::kDiskFull);
+  }
+  EXPECT_EQ(tree_.ReadFile("C:\\Apps\\Repair.reg"), "old");
+  EXPECT_EQ(Kind(files_, "C:\\Apps\\New.reg"), "missing");
+  EXPECT_EQ(Listing(files_, "C:\\Apps"), "Repair.reg ");
+  std::vector<std::string> onHost;
+  for (const auto& entry : std::filesystem::directory_iterator(tree_.HostPath("C:\\Apps")))
+    onHost.push_back(entry.path().filename().string());
+  EXPECT_EQ(onHost, std::vector<std::string>{"Repair.reg"});
 }
 
 TEST_F(MappedFileSystemTest, MovesAndTreeDeletionsRefuseWhatWindowsRefuses) {

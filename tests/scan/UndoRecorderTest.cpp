@@ -6,6 +6,7 @@
 #include "scan/RoutineToolkit.h"
 #include "scan/Routines.h"
 #include "scan/UndoRecorder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MappedTree.h"
 
 namespace qv {
@@ -156,6 +157,30 @@ TEST_F(UndoRecorderTest, DeletionWhoseUndoCannotBeWrittenRaisesAndDeletesNothing
   EXPECT_TRUE(tree_.Registry().OwnershipTaken().empty());
   EXPECT_EQ(tree_.Registry().OpenHandleCount(), handles) << "every key closed on the way out";
   EXPECT_TRUE(tree_.Messages().empty()) << "no message of a refused deletion";
+}
+
+// The undo file is written again at every deletion; a rewrite that fails
+// half-way (a full disk) must not lose the record of what already went.
+TEST_F(UndoRecorderTest, AnUndoFileThatCannotBeRewrittenStillHoldsWhatWentBefore) {
+  const std::string before = Snapshot();
+  const std::string file = "C:\\Backup\\Point\\Repair.reg";
+  UndoRecorder recorder(tree_.Registry(), file);
+  PlatformServices services = Platform::Services();
+  services.registry = &recorder;
+  ScopedPlatform platform(services);
+  RegistryAccessor accessor(FullAccess);
+  ASSERT_TRUE(accessor.RemoveKey("\\Software\\Vendor\\App"));
+  const std::string recorded = tree_.ReadFile(file);
+  {
+    test::FileSizeLimit limit(recorded.size() / 2);
+    EXPECT_THROW(DeleteRegistryValue(RootKey::LocalMachine,
+                                     "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool"),
+                 UndoFileError);
+  }
+  EXPECT_EQ(tree_.ReadFile(file), recorded);
+  EXPECT_EQ(tree_.Files().ListDirectory("C:\\Backup\\Point").size(), 1u);
+  ImportRegText(tree_.Registry(), recorded, "Repair.reg");
+  EXPECT_EQ(Snapshot(), before) << "the value stayed, the key came back";
 }
 
 // The content of a key that cannot be read cannot go into the undo file: its
