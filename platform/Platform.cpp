@@ -76,6 +76,8 @@ std::string DefaultSystemMessage(std::uint32_t code) {
     case reg::kNoMoreItems: return "No more data is available.\r\n";
     case reg::kKeyDeleted:
       return "Illegal operation attempted on a registry key that has been marked for deletion.\r\n";
+    case reg::kNoSystemResources:
+      return "Insufficient system resources exist to complete the requested service.\r\n";
     default: return "Unknown error " + std::to_string(code) + ".\r\n";
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 
 #include "platform/text/TextEncoding.h"
 
@@ -236,6 +237,13 @@ bool Refuses(const MemoryRegistry::Node& node, std::uint32_t access) {
   return (access & node.refusal.deniedAccess) != 0;
 }
 
+// A new handle's result: the table is full when there is none.
+std::uint32_t Opened(KeyHandle handle, KeyHandle* result) {
+  if (handle == 0) return reg::kNoSystemResources;
+  *result = handle;
+  return reg::kSuccess;
+}
+
 // The key's path from the top of its tree.
 std::string PathOf(const MemoryRegistry::Node* node) {
   std::string path;
@@ -301,31 +309,20 @@ MemoryRegistry::Node* MemoryRegistry::RootNode(KeyHandle handle) {
   }
 }
 
-MemoryRegistry::Handle* MemoryRegistry::FindHandle(KeyHandle key) {
-  // Calls come in runs on one handle; map entries stay put until erased.
-  if (key == cachedKey_) return cachedHandle_;
-  const auto it = handles_.find(key);
-  if (it == handles_.end()) return nullptr;
-  cachedKey_ = key;
-  cachedHandle_ = &it->second;
-  return cachedHandle_;
-}
-
 MemoryRegistry::Node* MemoryRegistry::BaseNode(KeyHandle base, std::uint32_t* error,
                                                std::uint32_t* access) {
   if (Node* root = RootNode(base)) {
     if (access != nullptr) *access = ~0u;
     return root;
   }
-  std::lock_guard lock(handleMutex_);
-  Handle* handle = FindHandle(base);
-  if (handle == nullptr) {
+  HandleTable<Node>::Entry handle;
+  if (!handles_.Find(base, &handle)) {
     *error = reg::kInvalidHandle;
     return nullptr;
   }
-  if (handle->node == nullptr) *error = reg::kKeyDeleted;
-  if (access != nullptr) *access = handle->access;
-  return handle->node;
+  if (handle.target == nullptr) *error = reg::kKeyDeleted;
+  if (access != nullptr) *access = handle.access;
+  return handle.target;
 }
 
 MemoryRegistry::Node* MemoryRegistry::Find(Node* from, std::string_view path,
@@ -382,14 +379,6 @@ MemoryRegistry::Node* MemoryRegistry::Followed(Node* node, std::uint32_t* error,
   return nullptr;
 }
 
-KeyHandle MemoryRegistry::NewHandle(Node* node, std::uint32_t access) {
-  std::lock_guard lock(handleMutex_);
-  const KeyHandle key = nextHandle_;
-  nextHandle_ += 4;
-  handles_[key] = Handle{node, access};
-  return key;
-}
-
 std::uint32_t MemoryRegistry::OpenKey(KeyHandle base, std::string_view subKey,
                                       std::uint32_t access, KeyHandle* result) {
   return Open(base, subKey, access, false, false, result);
@@ -416,8 +405,7 @@ std::uint32_t MemoryRegistry::Open(KeyHandle base, std::string_view subKey, std:
   if (node != nullptr) node = Find(node, subKey, &error, openLink);
   if (node == nullptr) return error;
   if (!byPrivilege && Refuses(*node, access)) return reg::kAccessDenied;
-  *result = NewHandle(node, access);
-  return reg::kSuccess;
+  return Opened(handles_.Add(node, access), result);
 }
 
 std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
@@ -438,8 +426,7 @@ std::uint32_t MemoryRegistry::CreateKey(KeyHandle base, std::string_view subKey,
   });
   if (node == nullptr) return error;
   if (!created || Refuses(*node, access)) return reg::kAccessDenied;
-  *result = NewHandle(node, access);
-  return reg::kSuccess;
+  return Opened(handles_.Add(node, access), result);
 }
 
 std::uint32_t MemoryRegistry::CreateLinkKey(KeyHandle base, std::string_view subKey,
@@ -466,11 +453,7 @@ std::uint32_t MemoryRegistry::CreateLinkKey(KeyHandle base, std::string_view sub
   return reg::kSuccess;
 }
 
-void MemoryRegistry::CloseKey(KeyHandle key) {
-  std::lock_guard lock(handleMutex_);
-  if (key == cachedKey_) cachedKey_ = 0;
-  handles_.erase(key);
-}
+void MemoryRegistry::CloseKey(KeyHandle key) { handles_.Remove(key); }
 
 std::uint32_t MemoryRegistry::QueryKeyInfo(KeyHandle key, KeyInfo* info) {
   std::shared_lock lock(treeMutex_);
@@ -566,11 +549,7 @@ std::uint32_t MemoryRegistry::DeleteKey(KeyHandle base, std::string_view subKey,
       !node->subkeys.empty())
     return reg::kAccessDenied;
   // Handles still open on the key see it as deleted, as on Windows.
-  {
-    std::lock_guard handleLock(handleMutex_);
-    for (auto& entry : handles_)
-      if (entry.second.node == node) entry.second.node = nullptr;
-  }
+  handles_.Forget(node);
   node->parent->RemoveChild(node);
   return reg::kSuccess;
 }
@@ -625,9 +604,6 @@ std::vector<std::string> MemoryRegistry::OwnershipTaken() const {
   return ownershipTaken_;
 }
 
-std::size_t MemoryRegistry::OpenHandleCount() const {
-  std::lock_guard lock(handleMutex_);
-  return handles_.size();
-}
+std::size_t MemoryRegistry::OpenHandleCount() const { return handles_.OpenCount(); }
 
 }  // namespace qv

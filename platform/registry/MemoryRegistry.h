@@ -12,13 +12,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/registry/HandleTable.h"
 #include "platform/registry/RegistryBackend.h"
 
 namespace qv {
@@ -86,11 +85,6 @@ class MemoryRegistry : public RegistryBackend {
   struct Node;
 
  private:
-  struct Handle {
-    Node* node;  // null once the key was deleted
-    std::uint32_t access;
-  };
-
   Node* RootNode(KeyHandle handle);
   std::uint32_t Open(KeyHandle base, std::string_view subKey, std::uint32_t access,
                      bool byPrivilege, bool openLink, KeyHandle* result);
@@ -104,8 +98,6 @@ class MemoryRegistry : public RegistryBackend {
   // The key a link names (node itself when it is none); null, with *error
   // set, when it names nothing or links lead on too far.
   Node* Followed(Node* node, std::uint32_t* error, int depth);
-  KeyHandle NewHandle(Node* node, std::uint32_t access);
-  Handle* FindHandle(KeyHandle key);  // handleMutex_ held
 
   // The last position enumerated on this thread. Callers enumerate and then
   // open or query that very name, which then needs no search. Only a guess:
@@ -124,17 +116,12 @@ class MemoryRegistry : public RegistryBackend {
   static Node* HintedSubkey(const Node* parent, std::string_view name);
   static void RememberSubkey(const Node* parent, std::size_t index);
 
-  // The tree: shared by readers, held alone by a change. Taken before
-  // handleMutex_ when both are needed.
+  // The tree: shared by readers, held alone by a change.
   mutable std::shared_mutex treeMutex_;
   std::unique_ptr<Node> currentUser_, localMachine_, users_, currentConfig_;
   Node* classesRoot_ = nullptr;
   // The open handles; a handle's node changes only under the tree held alone.
-  mutable std::mutex handleMutex_;
-  std::unordered_map<KeyHandle, Handle> handles_;
-  KeyHandle cachedKey_ = 0;  // the handle FindHandle found last, 0 for none
-  Handle* cachedHandle_ = nullptr;
-  KeyHandle nextHandle_ = 0x1000;
+  HandleTable<Node> handles_;
   bool ownershipRefused_ = false;
   std::vector<std::string> ownershipTaken_;
 };

@@ -65,6 +65,7 @@ inline constexpr std::uint32_t kMoreData = 234;
 inline constexpr std::uint32_t kNoMoreItems = 259;
 inline constexpr std::uint32_t kAlreadyExists = 183;
 inline constexpr std::uint32_t kKeyDeleted = 1018;
+inline constexpr std::uint32_t kNoSystemResources = 1450;
 
 // The value of a link key that names the key it stands for, as a native
 // registry path ("\\REGISTRY\\MACHINE\\SOFTWARE\\...") in UTF-16LE without a
