@@ -9,8 +9,9 @@
 // Each timed step runs --repeat times (default 3) and counts its best run, so
 // a burst of other work on the machine does not skew a ratio.
 //
-//   bench_registry [--keys N] [--values N] [--dir DIR] [--repeat N] [--keep 1]
-// (--keep 1 leaves DIR/bench_registry.reg behind, for profiling the load.)
+//   bench_registry [--keys N] [--values N] [--dir DIR] [--repeat N] [--keep 1] [--save-only 1]
+// (--keep 1 leaves DIR/bench_registry.reg behind, for profiling the load;
+// --save-only 1 stops after the save, for profiling or timing it alone.)
 #include <malloc.h>
 #include <unistd.h>
 
@@ -142,13 +143,14 @@ void Ratio(const char* what, double rate, double limit, const char* unit) {
 int main(int argc, char** argv) {
   std::uint64_t keys = 1000000, values = 3000000;
   std::string dir = ".";
-  bool keep = false;
+  bool keep = false, saveOnly = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--keys") keys = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--values") values = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--dir") dir = argv[i + 1];
     else if (option == "--keep") keep = std::string(argv[i + 1]) == "1";
+    else if (option == "--save-only") saveOnly = std::string(argv[i + 1]) == "1";
     else if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
   }
   const std::string file = dir + "/bench_registry.reg";
@@ -180,6 +182,10 @@ int main(int argc, char** argv) {
   std::printf("file                         %10.1f MB (UTF-16)\n", fileSize / kMB);
   Ratio("save (.reg export + write)", fileSize / kMB / saveSeconds, fileSize / kMB / writeSeconds,
         "MB/s");
+  if (saveOnly) {
+    if (!keep) std::remove(file.c_str());
+    return 0;
+  }
 
   // Load.
   const double readSeconds = Best([&] { return PlainReadSeconds(file, fileSize); });
