@@ -10,6 +10,10 @@
 namespace qv {
 namespace {
 
+// An identifier with more subkeys than the four it is tested for is not
+// listed: each of them is opened.
+constexpr std::size_t kProgIdSubkeysListed = 4;
+
 constexpr std::array<std::string_view, 8> kServerSubkeys = {
     "InprocHandler", "InprocHandler32", "LocalServer",   "LocalServer32",
     "DefaultIcon",   "PersistentHandler", "InprocServer", "InprocServer32",
@@ -74,10 +78,10 @@ bool TRoutineActiveX::IsExcludedProgId(RootKey rootKey, const std::string& keyPa
 }
 
 void TRoutineActiveX::CheckFileKey(ListItem& scanRow, const RegistryAccessor& progId,
-                                   std::string_view subkey, const std::string& location,
-                                   const char* cause) {
+                                   const SubkeyList& subkeys, std::string_view subkey,
+                                   const std::string& location, const char* cause) {
   RegistryAccessor registry(progId.Access());
-  if (!registry.OpenBelow(progId, subkey)) return;
+  if (!subkeys.MayHold(subkey) || !registry.OpenBelow(progId, subkey)) return;
   // Texts without a drive (a library name with an index, a bare program
   // name, "%1") are not judged at all.
   const std::string text = registry.ReadText("");
@@ -89,21 +93,23 @@ ItemEnd TRoutineActiveX::CheckProgId(const WalkItem& item) {
   RegistryAccessor& progId = item.registry;
   if (IsExcludedProgId(item.root, item.Key()) || !item.Open()) return ItemEnd::Skip;
   const std::string location = item.ShowScanning();
+  const SubkeyList subkeys(progId, kProgIdSubkeysListed);
   std::string classId;
   bool unregistered = false;
   RegistryAccessor below(progId.Access());
-  if (below.OpenBelow(progId, "CLSID")) {
+  if (subkeys.MayHold("CLSID") && below.OpenBelow(progId, "CLSID")) {
     classId = below.ReadText("");
     unregistered = !IsClassRegistered(classId);
   }
   // A shell verb keeps an identifier useful without its class.
-  const bool hasShell = below.OpenBelow(progId, "shell");
+  const bool hasShell = subkeys.MayHold("shell") && below.OpenBelow(progId, "shell");
   if (unregistered && !hasShell) {
     Report(item.scanRow, location, classId, kMissingTypeLib, kPriorityHigh);
   } else {
-    CheckFileKey(item.scanRow, progId, "DefaultIcon", location + "\\DefaultIcon", kMissingIcon);
-    CheckFileKey(item.scanRow, progId, "Shell\\Open\\Command", location + "\\Shell\\Open\\Command",
-                 kMissingApp);
+    CheckFileKey(item.scanRow, progId, subkeys, "DefaultIcon", location + "\\DefaultIcon",
+                 kMissingIcon);
+    CheckFileKey(item.scanRow, progId, subkeys, "Shell\\Open\\Command",
+                 location + "\\Shell\\Open\\Command", kMissingApp);
   }
   return ItemEnd::Next;
 }
@@ -113,8 +119,11 @@ ItemEnd TRoutineActiveX::CheckClassId(const WalkItem& item) {
   // The servers open below the class key. A class key that will not open
   // may still hold servers that do: those are reached from the start key.
   const bool classOpened = item.Open();
+  const SubkeyList subkeys = classOpened ? SubkeyList(item.registry, kServerSubkeys.size())
+                                         : SubkeyList::Unlisted();
   RegistryAccessor server(item.registry.Access());
   for (std::string_view subkey : kServerSubkeys) {
+    if (!subkeys.MayHold(subkey)) continue;
     if (!(classOpened ? server.OpenBelow(item.registry, subkey) : item.OpenOn(server, subkey)))
       continue;
     const std::string file = server.ReadText("");

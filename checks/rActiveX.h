@@ -24,9 +24,9 @@ class TRoutineActiveX : public TCheckRoutine {
   ItemEnd CheckClassId(const WalkItem& item);
   // Reports the default text of the key at subkey below progId with cause
   // when it is an absolute path to nothing; a key that does not open is
-  // passed over.
-  void CheckFileKey(ListItem& scanRow, const RegistryAccessor& progId, std::string_view subkey,
-                    const std::string& location, const char* cause);
+  // passed over, as one that progId's subkeys show missing.
+  void CheckFileKey(ListItem& scanRow, const RegistryAccessor& progId, const SubkeyList& subkeys,
+                    std::string_view subkey, const std::string& location, const char* cause);
   static bool IsExcludedProgId(RootKey rootKey, const std::string& keyPath);
 };
 

@@ -176,13 +176,25 @@ void TCheckRoutine::MarkIgnored(ListItem& scanRow) {
 }
 
 void TCheckRoutine::PumpMessages() {
-  if (Application* application = Application::CurrentOrNull()) application->ProcessMessages();
+  if (Application* application = Application::CurrentOrNull()) application->KeepResponsive();
 }
 
 // Key tests.
 
 bool IsGuidString(std::string_view text) {
   return text.size() >= 2 && text.front() == '{' && text.back() == '}';
+}
+
+SubkeyList::SubkeyList(RegistryAccessor& key, std::size_t limit) {
+  listed_ = key.SubkeyNamesUpTo(limit, names_);
+}
+
+bool SubkeyList::MayHold(std::string_view path) const {
+  if (!listed_) return true;
+  const std::string_view first = path.substr(0, path.find('\\'));
+  for (const std::string& name : names_)
+    if (SameRegistryName(name, first)) return true;
+  return false;
 }
 
 std::string TrimTrailingBackslashes(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/RegistryTypes.h"
 #include "platform/registry/uRegistry.h"
@@ -118,7 +119,8 @@ class TCheckRoutine : public TRoutine {
   // otherwise lets pending window messages run and answers false.
   bool StopAfterItem() const;
   static void MarkIgnored(ListItem& scanRow);
-  // Lets pending window messages run, without a stop test.
+  // Lets pending window messages run (now or a moment later), without a
+  // stop test.
   static void PumpMessages();
 
   // Whether a finding whose location names a key is repaired by deleting
@@ -138,6 +140,25 @@ class TCheckRoutine : public TRoutine {
 // True for a text that starts with "{" and ends with "}"; the inside is not
 // examined, so "{}" is a GUID string and "{" alone is not.
 bool IsGuidString(std::string_view text);
+
+// The subkeys an open key holds, for a rule that tries several names on it
+// one by one, most of them missing. Listing a key with few subkeys costs
+// less than those opens (on Windows each one is a round trip to the
+// registry); a key with more than limit subkeys is not listed, and then
+// every name may be there.
+class SubkeyList {
+ public:
+  SubkeyList(RegistryAccessor& key, std::size_t limit);
+  // Nothing listed: every name may be there.
+  static SubkeyList Unlisted() { return SubkeyList(); }
+  // False only when the first name of the relative path is not listed.
+  bool MayHold(std::string_view path) const;
+
+ private:
+  SubkeyList() = default;
+  bool listed_ = false;
+  std::vector<std::string> names_;
+};
 
 std::string TrimTrailingBackslashes(std::string_view text);
 

@@ -64,6 +64,10 @@ class Application {
   // Runs everything pending (native messages, handed-off calls, due timers),
   // then returns.
   virtual void ProcessMessages() = 0;
+  // For a long job on the UI thread that calls it after every small step
+  // (a scan, after every key): runs what is pending as ProcessMessages does,
+  // or may skip the call when messages ran a moment ago.
+  virtual void KeepResponsive() { ProcessMessages(); }
   // Processes messages until done() holds, waiting for work in between.
   // Returns false when timeout passed first.
   bool ProcessMessagesUntil(const std::function<bool()>& done,

@@ -23,12 +23,26 @@ HKEY ToHkey(KeyHandle handle) {
   return reinterpret_cast<HKEY>(handle);
 }
 
+// A 64-bit process sees the 64-bit view without asking for it. Asked for
+// it, Wine makes a new handle to a predefined root on every open from that
+// root (one more round trip to its server) and never closes it.
+REGSAM ViewAccess(KeyHandle base, std::uint32_t access) {
+#ifdef _WIN64
+  if (IsRootHandle(base)) return access & ~static_cast<REGSAM>(KEY_WOW64_64KEY);
+#else
+  (void)base;
+#endif
+  return access;
+}
+
 KeyHandle FromHkey(HKEY key) {
   const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
   // RegOpenKeyEx hands a predefined key back unchanged for an empty path.
   if (IsRootHandle(low) && ToHkey(low) == key) return low;
   return reinterpret_cast<KeyHandle>(key);
 }
+
+constexpr std::size_t kFirstReadSize = 512;
 
 // Grows the name buffer until the enumerated name fits.
 template <typename Enumerate>
@@ -147,7 +161,7 @@ std::uint32_t Win32Registry::OpenKey(KeyHandle base, std::string_view subKey,
                                      std::uint32_t access, KeyHandle* result) {
   if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
-  const LONG rc = RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, access, &key);
+  const LONG rc = RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, ViewAccess(base, access), &key);
   if (rc == ERROR_SUCCESS) *result = FromHkey(key);
   return static_cast<std::uint32_t>(rc);
 }
@@ -157,7 +171,8 @@ std::uint32_t Win32Registry::OpenLinkKey(KeyHandle base, std::string_view subKey
   if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
   const LONG rc =
-      RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), REG_OPTION_OPEN_LINK, access, &key);
+      RegOpenKeyExW(ToHkey(base), Wide(subKey).c_str(), REG_OPTION_OPEN_LINK,
+                    ViewAccess(base, access), &key);
   if (rc == ERROR_SUCCESS) *result = FromHkey(key);
   return static_cast<std::uint32_t>(rc);
 }
@@ -186,7 +201,8 @@ std::uint32_t Win32Registry::CreateKey(KeyHandle base, std::string_view subKey,
   if (!IsApiText(subKey)) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
   const LONG rc = RegCreateKeyExW(ToHkey(base), Wide(subKey).c_str(), 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
+                                  REG_OPTION_NON_VOLATILE, ViewAccess(base, access), nullptr, &key,
+                                  nullptr);
   if (rc == ERROR_SUCCESS) *result = FromHkey(key);
   return static_cast<std::uint32_t>(rc);
 }
@@ -232,24 +248,28 @@ std::uint32_t Win32Registry::QueryValue(KeyHandle key, std::string_view name,
   const std::wstring wideName = Wide(name);
   DWORD valueType = 0;
   DWORD valueSize = 0;
-  LONG rc = RegQueryValueExW(hkey, wideName.c_str(), nullptr, &valueType, nullptr, &valueSize);
-  // The value may grow between asking for its size and reading it.
-  while (rc == ERROR_SUCCESS && data != nullptr) {
-    data->resize(valueSize);
-    DWORD read = valueSize;
-    rc = RegQueryValueExW(hkey, wideName.c_str(), nullptr, &valueType, data->data(), &read);
-    if (rc == ERROR_MORE_DATA) {
-      valueSize = read;
-      rc = ERROR_SUCCESS;
-      continue;
-    }
-    if (rc == ERROR_SUCCESS) {
-      data->resize(read);
-      valueSize = read;
-    }
-    break;
+  if (data == nullptr) {
+    const LONG rc = RegQueryValueExW(hkey, wideName.c_str(), nullptr, &valueType, nullptr, &valueSize);
+    if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+    *type = valueType;
+    *size = valueSize;
+    return reg::kSuccess;
   }
-  if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+  // Most values fit a small buffer: read at once rather than asking for the
+  // size first (each call is a round trip to the registry). A value that
+  // does not fit, or grows meanwhile, is read again at the size reported.
+  data->resize(std::max<std::size_t>(data->capacity(), kFirstReadSize));
+  LONG rc = ERROR_MORE_DATA;
+  for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 8; ++attempt) {
+    valueSize = static_cast<DWORD>(data->size());
+    rc = RegQueryValueExW(hkey, wideName.c_str(), nullptr, &valueType, data->data(), &valueSize);
+    if (rc == ERROR_MORE_DATA) data->resize(valueSize);
+  }
+  if (rc != ERROR_SUCCESS) {
+    data->clear();
+    return static_cast<std::uint32_t>(rc);
+  }
+  data->resize(valueSize);
   *type = valueType;
   *size = valueSize;
   return reg::kSuccess;

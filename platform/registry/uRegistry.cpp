@@ -166,29 +166,41 @@ void RegistryAccessor::Close() {
 }
 
 namespace {
-void EnumerateNames(KeyHandle key, bool subkeys, std::vector<std::string>& list) {
+// Lists at most limit names; false when the key holds more, its counts
+// cannot be read, or the listing ends early (a change meanwhile).
+bool EnumerateNames(KeyHandle key, bool subkeys, std::size_t limit, std::vector<std::string>& list) {
   list.clear();
-  if (key == 0) return;
+  if (key == 0) return false;
   KeyInfo info;
-  if (Backend().QueryKeyInfo(key, &info) != reg::kSuccess) return;
+  if (Backend().QueryKeyInfo(key, &info) != reg::kSuccess) return false;
   const std::uint32_t count = subkeys ? info.subkeyCount : info.valueCount;
+  if (count > limit) return false;
   list.reserve(count);
   std::string name;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t rc =
         subkeys ? Backend().EnumKey(key, i, &name) : Backend().EnumValue(key, i, &name);
-    if (rc != reg::kSuccess) break;
+    if (rc != reg::kSuccess) return false;
     list.push_back(name);
   }
+  return true;
 }
+
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 }  // namespace
 
 void RegistryAccessor::SubkeyNames(std::vector<std::string>& list) {
-  EnumerateNames(openKey_.Get(), true, list);
+  EnumerateNames(openKey_.Get(), true, kNoLimit, list);
+}
+
+bool RegistryAccessor::SubkeyNamesUpTo(std::size_t limit, std::vector<std::string>& list) {
+  if (EnumerateNames(openKey_.Get(), true, limit, list)) return true;
+  list.clear();
+  return false;
 }
 
 void RegistryAccessor::ValueNames(std::vector<std::string>& list) {
-  EnumerateNames(openKey_.Get(), false, list);
+  EnumerateNames(openKey_.Get(), false, kNoLimit, list);
 }
 
 int RegistryAccessor::SubkeyCount() {
@@ -231,10 +243,11 @@ std::int64_t RegistryAccessor::ValueSize(std::string_view name) {
 }
 
 std::string RegistryAccessor::ReadText(std::string_view name) {
-  if (ValueSize(name) <= 0) return "";
   std::uint32_t type = 0;
   std::vector<std::uint8_t> data;
-  if (QueryValue(name, &type, &data) != reg::kSuccess) RaiseGetFailed(name);
+  // One read: a value that cannot be read reads as empty, as one without
+  // data of any type does.
+  if (QueryValue(name, &type, &data) != reg::kSuccess || data.empty()) return "";
   if (type != reg::kSz && type != reg::kExpandSz) RaiseInvalidType(name);
   return FromRegSzBytes(data);
 }

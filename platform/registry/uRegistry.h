@@ -4,6 +4,7 @@
 // Every operation here reports failure by its result, except the typed reads
 // and writes, which raise RegistryError, and TakeKeyOwnership, which raises
 // SecurityError.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -113,13 +114,16 @@ class RegistryAccessor {
   // order; empty when no key is open. The default value is listed as "".
   void SubkeyNames(std::vector<std::string>& list);
   void ValueNames(std::vector<std::string>& list);
+  // As SubkeyNames when the open key holds at most limit subkeys and all of
+  // them were listed; otherwise false, with list empty.
+  bool SubkeyNamesUpTo(std::size_t limit, std::vector<std::string>& list);
   int SubkeyCount();  // 0 when no key is open
 
   bool HasValue(std::string_view name);
   RegistryValueKind ValueKind(std::string_view name);  // Other when missing
   std::int64_t ValueSize(std::string_view name);  // -1 when missing
 
-  // "" for a missing or empty value; raises for a failed read or wrong type.
+  // "" for a missing, unreadable or empty value; raises for a wrong type.
   std::string ReadText(std::string_view name);
   // Raises for a missing value, data longer than 4 bytes or a wrong type.
   std::int32_t ReadNumber(std::string_view name);

@@ -286,10 +286,12 @@ TEST_F(ActiveXTest, WorkPerKeyDoesNotGrowWithTheNumberOfKeys) {
   test::CountingRegistry counting(bench_.Registry());
   bench_.Scan(routine_);
   EXPECT_TRUE(bench_.Findings().empty());
-  // Per identifier: itself, CLSID, one registration place, shell, DefaultIcon
-  // and the open command; per class: itself and the eight server subkeys.
-  EXPECT_LE(counting.OpenCount(), 6 * n + 9 * n + 40);
-  EXPECT_LE(counting.EnumKeyCount(), 2 * n + 10);
+  // Per identifier: itself, CLSID and one registration place; per class:
+  // itself and its one server. The subkeys that are not there are not
+  // opened: each key's few subkeys are listed instead (one name each, beyond
+  // the two walks' lists).
+  EXPECT_LE(counting.OpenCount(), 3 * n + 2 * n + 40);
+  EXPECT_LE(counting.EnumKeyCount(), 2 * n + 2 * n + 10);
   EXPECT_LE(counting.EnumValueCount(), 10u);
 }
 

@@ -143,6 +143,38 @@ TEST_F(KeyTests, UnreadableKeyIsNeverAnEmptyTree) {
   EXPECT_TRUE(IsKeyEmpty(HKCU, "\\Software\\Vendor\\Product\\Locked"));
 }
 
+// A listed key answers for its first names in any letter case; a key with
+// more subkeys than the limit, or none listed, answers "may hold" for all.
+TEST_F(KeyTests, SubkeyListRulesOutOnlyNamesItListed) {
+  registry_.Key(HKCU, "\\Software\\Few\\InprocServer32");
+  registry_.Key(HKCU, "\\Software\\Few\\shell\\open\\command");
+  for (const char* name : {"A", "B", "C"}) registry_.Key(HKCU, std::string("\\Software\\Many\\") + name);
+  RegistryAccessor few(ReadAccess);
+  few.SetRoot(HKCU);
+  ASSERT_TRUE(few.Open("\\Software\\Few", false));
+  RegistryAccessor many(ReadAccess);
+  many.SetRoot(HKCU);
+  ASSERT_TRUE(many.Open("\\Software\\Many", false));
+  const SubkeyList listed(few, 2);
+  const SubkeyList overLimit(many, 2);
+  const SubkeyList unlisted = SubkeyList::Unlisted();
+  const struct {
+    const SubkeyList* list;
+    const char* path;
+    bool mayHold;
+  } cases[] = {
+      {&listed, "InprocServer32", true},
+      {&listed, "INPROCSERVER32", true},
+      {&listed, "Shell\\Open\\Command", true},
+      {&listed, "LocalServer32", false},
+      {&listed, "InprocServer", false},
+      {&listed, "Command", false},
+      {&overLimit, "Z", true},
+      {&unlisted, "Z", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.list->MayHold(c.path), c.mayHold) << c.path;
+}
+
 TEST_F(KeyTests, TreeTestAcceptsATrailingBackslash) {
   registry_.Set(HKCU, "\\Software\\Vendor\\Deep", "v", Sz(""));
   EXPECT_FALSE(IsKeyTreeEmpty(HKCU, "\\Software\\Vendor\\"));

@@ -86,6 +86,17 @@ void Win32Application::ProcessMessages() {
   RunPosted();
 }
 
+void Win32Application::KeepResponsive() {
+  // Looking for messages is a round trip to the window system (about 150 us
+  // under Wine), more than a scan spends on a key. A click or a repaint
+  // waits a few milliseconds at most, which nobody notices.
+  constexpr ULONGLONG kIntervalMs = 10;
+  const ULONGLONG now = GetTickCount64();
+  if (now - lastResponsive_ < kIntervalMs) return;
+  lastResponsive_ = now;
+  ProcessMessages();
+}
+
 void Win32Application::Dispatch(MSG& message) {
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   for (const auto& [form, window] : windows_) {

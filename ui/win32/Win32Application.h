@@ -30,6 +30,8 @@ class Win32Application : public Application {
 
   void Run(Form& mainForm) override;
   void ProcessMessages() override;
+  // Runs messages at most every few milliseconds.
+  void KeepResponsive() override;
   MessageAnswer MessageBox(const std::string& text, const std::string& caption, MessageKind kind,
                            MessageButtons buttons) override;
   TimerId StartTimer(int intervalMs, std::function<void()> onTick) override;
@@ -60,6 +62,7 @@ class Win32Application : public Application {
   std::map<const Form*, std::unique_ptr<win32::FormWindow>> windows_;
   std::map<UINT_PTR, std::function<void()>> timers_;
   UINT_PTR nextTimer_ = 1;
+  ULONGLONG lastResponsive_ = 0;  // GetTickCount64 at the last KeepResponsive run
 };
 
 }  // namespace qv
