@@ -2,6 +2,7 @@
 
 #include "app/AdministratorRestart.h"
 #include "platform/registry/uRegistry.h"
+#include "scan/IgnoreList.h"
 #include "scan/Repair.h"
 #include "scan/ScanLog.h"
 #include "scan/ScanText.h"
@@ -152,6 +153,7 @@ void ScanPage::RunRoutine(TRoutine& routine, ListItem& scanRow) {
 void ScanPage::btnStartScanClick() {
   const auto run = operations_.TryBegin(LongOperation::Scan);
   if (!run) return;
+  const IgnoreListCache ignoreList;
   Application& app = Application::Current();
   for (ListItem& row : lvScanRegItems) ResetRow(row);
   btnStopScan.SetEnabled(true);

@@ -1,5 +1,7 @@
 #include "scan/IgnoreList.h"
 
+#include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "platform/registry/uRegistry.h"
@@ -65,7 +67,48 @@ std::vector<std::string> CheckedValues(std::string_view entryName) {
   return names;
 }
 
+// The entry names as a scan run keeps them.
+struct NamesCache {
+  std::mutex lock;
+  int holders = 0;  // live IgnoreListCache objects
+  bool read = false;
+  std::uint64_t readAtWrites = 0;
+  std::vector<std::string> names;
+};
+
+NamesCache& Cache() {
+  static NamesCache cache;
+  return cache;
+}
+
+std::vector<std::string> EntryNames() {
+  NamesCache& cache = Cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
+  if (cache.holders == 0) return ReadIgnoreEntryNames().value_or(std::vector<std::string>{});
+  const std::uint64_t writes = IgnoreStoreWrites();
+  if (!cache.read || cache.readAtWrites != writes) {
+    cache.names = ReadIgnoreEntryNames().value_or(std::vector<std::string>{});
+    cache.readAtWrites = writes;
+    cache.read = true;
+  }
+  return cache.names;
+}
+
 }  // namespace
+
+IgnoreListCache::IgnoreListCache() {
+  const std::lock_guard<std::mutex> hold(Cache().lock);
+  ++Cache().holders;
+}
+
+IgnoreListCache::~IgnoreListCache() {
+  NamesCache& cache = Cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
+  if (--cache.holders == 0) {
+    cache.read = false;
+    cache.names.clear();
+  }
+}
 
 EntryPlace PlaceOfEntry(std::string_view entryName, std::string_view dottedLocation) {
   if (StartsWithKey(dottedLocation, entryName)) return EntryPlace::AtOrAbove;
@@ -75,7 +118,7 @@ EntryPlace PlaceOfEntry(std::string_view entryName, std::string_view dottedLocat
 
 bool IsIgnored(std::string_view location) {
   const std::string dotted = IgnoreEntryName(location);
-  for (const std::string& name : ReadIgnoreEntryNames().value_or(std::vector<std::string>{})) {
+  for (const std::string& name : EntryNames()) {
     if (PlaceOfEntry(name, dotted) == EntryPlace::AtOrAbove && IsIgnoreEntryActive(name)) return true;
   }
   return false;
@@ -89,7 +132,7 @@ bool RuleCoversFinding(const IgnoreRule& rule, std::string_view location, std::s
 bool IsFindingIgnored(std::string_view location, std::string_view value) {
   const std::string dotted = IgnoreEntryName(location);
   const std::vector<ValuePlace> places = ValuePlacesOf(location, value);
-  for (const std::string& name : ReadIgnoreEntryNames().value_or(std::vector<std::string>{})) {
+  for (const std::string& name : EntryNames()) {
     const bool related = PlaceOfEntry(name, dotted) != EntryPlace::Apart;
     bool holdsValue = false;
     for (const ValuePlace& place : places) holdsValue = holdsValue || SameRegistryName(name, place.keyEntry);

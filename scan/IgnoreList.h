@@ -3,8 +3,9 @@
 // subkeys of kIgnoreListKey named by their location with every backslash
 // written as a dot (settings/IgnoreStore.h); the unnamed value "1" marks an
 // active entry, and the values below an entry name value names to leave
-// alone under that key. The store is read afresh on every call, so an entry
-// saved while a scan runs counts from the next call on.
+// alone under that key. The store is read afresh on every call, except
+// the entries' names while an IgnoreListCache lives (below); either way an
+// entry saved while a scan runs counts from the next call on.
 //
 // Locations are compared as the registry compares names, without regard to
 // letter case, and key by key: an entry is at or above a location when its
@@ -16,6 +17,18 @@
 #include "settings/IgnoreStore.h"
 
 namespace qv {
+
+// Held by a scan run: while one lives, the list's entry names are read once,
+// and again only after this process wrote the list. A scan asks for every
+// finding, and the names rarely change meanwhile; a list edited by another
+// program counts from the next scan on.
+class IgnoreListCache {
+ public:
+  IgnoreListCache();
+  ~IgnoreListCache();
+  IgnoreListCache(const IgnoreListCache&) = delete;
+  IgnoreListCache& operator=(const IgnoreListCache&) = delete;
+};
 
 // How an entry lies to a location (both as the store names them).
 enum class EntryPlace {

@@ -1,6 +1,7 @@
 #include "settings/IgnoreStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "platform/registry/uRegistry.h"
@@ -9,6 +10,17 @@
 
 namespace qv {
 namespace {
+
+std::atomic<std::uint64_t> gWrites{0};
+
+// Counted when the write ends, however it ends: a reader between its start
+// and its end reads again after it.
+struct CountedWrite {
+  CountedWrite() { ++gWrites; }
+  ~CountedWrite() { ++gWrites; }
+  CountedWrite(const CountedWrite&) = delete;
+  CountedWrite& operator=(const CountedWrite&) = delete;
+};
 
 std::string Replaced(std::string_view text, char from, char to) {
   std::string result(text);
@@ -89,6 +101,7 @@ std::optional<std::vector<IgnoreValue>> ReadIgnoreValues(std::string_view entryN
 }
 
 bool SaveIgnoreEntries(const std::vector<IgnoreEntryEdit>& entries) {
+  const CountedWrite counted;
   RegistryAccessor list(FullAccess);
   list.SetRoot(RootKey::CurrentUser);
   if (!list.Open(kIgnoreListKey, false)) return false;
@@ -101,7 +114,10 @@ bool SaveIgnoreEntries(const std::vector<IgnoreEntryEdit>& entries) {
   return true;
 }
 
+std::uint64_t IgnoreStoreWrites() { return gWrites.load(); }
+
 void AddIgnoredKey(std::string_view keyLocation) {
+  const CountedWrite counted;
   RegistryAccessor entry(FullAccess);
   OpenEntryForWriting(entry, IgnoreEntryName(keyLocation));
   entry.WriteText("", kIgnoreEntryActive);
@@ -109,6 +125,7 @@ void AddIgnoredKey(std::string_view keyLocation) {
 
 void AddIgnoredValue(std::string_view keyLocation, std::string_view valueName) {
   if (valueName.empty()) return;  // the unnamed value is the entry's switch
+  const CountedWrite counted;
   RegistryAccessor entry(FullAccess);
   OpenEntryForWriting(entry, IgnoreEntryName(keyLocation));
   if (!entry.HasValue("")) entry.WriteText("", kIgnoreEntryInactive);

@@ -5,6 +5,7 @@
 // value name the user listed for that key (true: that value is ignored).
 // The scan's lookup (scan/IgnoreList.h), the ignore-list editor and the
 // findings list's "Ignore this key" all read and write it through here.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ struct IgnoreEntryEdit {
 // Names compare as registry names do, without regard to case. False, and
 // nothing written, when the list key does not open (it is not created).
 bool SaveIgnoreEntries(const std::vector<IgnoreEntryEdit>& entries);
+
+// How many writes of the list this process began (any of the three above
+// and below): a reader that keeps the entries' names reads them again once
+// this changes.
+std::uint64_t IgnoreStoreWrites();
 
 // From the findings list: puts a location on the list as an active entry
 // (an existing entry of that name is switched on, its values kept).

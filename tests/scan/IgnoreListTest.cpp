@@ -144,6 +144,24 @@ TEST_F(IgnoreList, UnreadableEntryIsNotActive) {
   EXPECT_FALSE(IsIgnored("HKLM\\SOFTWARE")) << "the list key's own value is not the entry's";
 }
 
+// A scan run reads the entry names once; what the program itself adds
+// meanwhile counts from the next finding on, and after the run the list is
+// read afresh again.
+TEST_F(IgnoreList, AScanRunKeepsTheNamesUntilTheProgramWritesTheList) {
+  Store(registry_, {{"HKCR.CLSID.{A}", Sz("1")}});
+  {
+    const IgnoreListCache run;
+    EXPECT_TRUE(IsFindingIgnored("HKCR\\CLSID\\{A}", ""));
+    Store(registry_, {{"HKCR.CLSID.{B}", Sz("1")}});  // written around the store
+    EXPECT_FALSE(IsFindingIgnored("HKCR\\CLSID\\{B}", "")) << "names kept for the run";
+    AddIgnoredKey("HKCR\\CLSID\\{C}");
+    EXPECT_TRUE(IsFindingIgnored("HKCR\\CLSID\\{C}", "")) << "the program's own write";
+    EXPECT_TRUE(IsFindingIgnored("HKCR\\CLSID\\{B}", "")) << "read again after it";
+  }
+  Store(registry_, {{"HKCR.CLSID.{D}", Sz("1")}});
+  EXPECT_TRUE(IsFindingIgnored("HKCR\\CLSID\\{D}", "")) << "after the run";
+}
+
 TEST(IgnoreEntryName, DotsForBackslashesAndBack) {
   EXPECT_EQ(IgnoreEntryName("HKLM\\Software\\Microsoft"), "HKLM.Software.Microsoft");
   EXPECT_EQ(IgnoreEntryLocation("HKLM.Software.Microsoft"), "HKLM\\Software\\Microsoft");

@@ -1,5 +1,7 @@
 #include "ui/win32/Win32Binding.h"
 
+#include <unordered_map>
+
 #include "ui/Graphics.h"
 #include "ui/PopupMenu.h"
 #include "ui/StdControls.h"
@@ -7,9 +9,18 @@
 
 namespace qv::win32 {
 namespace {
-// The peer of a native window is a window property: the common controls may
-// use GWLP_USERDATA of windows they make themselves.
-constexpr const wchar_t* kPeerProperty = L"QuorvanePeer";
+// The peers by their native windows (a peer may have more than one). Not a
+// window property: the common controls may use GWLP_USERDATA of windows
+// they make, and a property costs a round trip to Wine's server on every
+// look-up, which a list view makes for each cell it paints.
+std::unordered_map<HWND, Peer*>& PeersByWindow() {
+  static std::unordered_map<HWND, Peer*> peers;
+  return peers;
+}
+
+void ForgetPeer(const Peer* peer) {
+  std::erase_if(PeersByWindow(), [peer](const auto& entry) { return entry.second == peer; });
+}
 constexpr const wchar_t* kFormProperty = L"QuorvaneForm";
 constexpr const wchar_t* kFormClass = L"QuorvaneForm";
 constexpr const wchar_t* kContainerClass = L"QuorvaneContainer";
@@ -60,14 +71,14 @@ Peer::Peer(FormWindow& form, Control& model) : form_(form), model_(&model) { mod
 Peer::~Peer() {
   *alive_ = false;
   if (model_ != nullptr) model_->RemoveObserver(this);
-  if (hwnd_ != nullptr && IsWindow(hwnd_)) {
-    RemovePropW(hwnd_, kPeerProperty);
-    DestroyWindow(hwnd_);
-  }
+  ForgetPeer(this);
+  if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
 }
 
 Peer* Peer::Of(HWND window) {
-  return window == nullptr ? nullptr : static_cast<Peer*>(GetPropW(window, kPeerProperty));
+  if (window == nullptr) return nullptr;
+  const auto found = PeersByWindow().find(window);
+  return found != PeersByWindow().end() ? found->second : nullptr;
 }
 
 void Peer::ControlChanged(Control&, const ChangeEvent& change) { Apply(change); }
@@ -75,10 +86,8 @@ void Peer::ControlChanged(Control&, const ChangeEvent& change) { Apply(change); 
 void Peer::ControlDestroyed(Control&) {
   model_ = nullptr;
   *alive_ = false;
-  if (hwnd_ != nullptr && IsWindow(hwnd_)) {
-    RemovePropW(hwnd_, kPeerProperty);
-    DestroyWindow(hwnd_);
-  }
+  ForgetPeer(this);
+  if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   hwnd_ = nullptr;
 }
 
@@ -137,7 +146,7 @@ HWND Peer::CreateNative(const wchar_t* className, DWORD style, DWORD exStyle, HW
   return window;
 }
 
-void Peer::Attach(HWND window) { SetPropW(window, kPeerProperty, this); }
+void Peer::Attach(HWND window) { PeersByWindow()[window] = this; }
 
 void Peer::Run(const std::function<void()>& action) { form_.App().RunGuarded(action); }
 
