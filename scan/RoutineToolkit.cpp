@@ -280,7 +280,7 @@ void DeleteFileNameValue(RootKey rootKey, std::string_view text) {
   const std::size_t driveLetter = colon - 1;
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(rootKey);
-  if (accessor.Open(TrimTrailingBackslashes(text.substr(0, driveLetter)), false))
+  if (accessor.OpenToDeleteValues(TrimTrailingBackslashes(text.substr(0, driveLetter))))
     accessor.RemoveValue(text.substr(driveLetter));
 }
 
@@ -292,7 +292,7 @@ void DeleteValue(RootKey rootKey, std::string_view keyPathOrLocation, std::strin
   accessor.SetRoot(rootKey);
   // Without creation: an earlier repair may have removed the key, and a
   // cleaner must not leave it behind again, empty.
-  if (accessor.Open(key, false)) accessor.RemoveValue(valueName);
+  if (accessor.OpenToDeleteValues(key)) accessor.RemoveValue(valueName);
 }
 
 // Locations and texts.

@@ -192,7 +192,9 @@ int ValueCount(RootKey rootKey, std::string_view keyPath);
 void DeleteKey(RootKey rootKey, std::string_view keyPathOrLocation);
 // text is a key path, a backslash and a value name that is a drive path
 // (...\Installer\Folders\C:\App\); deletes that value. A value deletion
-// never creates the key it deletes from: a missing key is left missing.
+// never creates the key it deletes from: a missing key is left missing. Nor
+// does it follow a key that is a link: the value found was not in the key it
+// names, which stays as it is.
 void DeleteFileNameValue(RootKey rootKey, std::string_view text);
 // Drops a leading root word (exact case) from the key text, then deletes
 // the value; a missing key is left missing.

@@ -118,11 +118,24 @@ void RegistryAccessor::SetOpenKey(ScopedKey key, std::string_view path) {
   openPath_ = std::move(full);
 }
 
-bool RegistryAccessor::OpenWith(std::string_view path, std::uint32_t access) {
+namespace {
+// A key opened as itself that holds a link's target.
+bool IsLink(RegistryBackend& backend, KeyHandle key) {
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  return backend.QueryValue(key, reg::kLinkTargetValue, &type, nullptr, &size) == reg::kSuccess &&
+         type == reg::kLink;
+}
+}  // namespace
+
+bool RegistryAccessor::OpenWith(std::string_view path, std::uint32_t access, LinkAtEnd link) {
   std::string_view relative;
   const KeyHandle base = BaseFor(path, &relative);
   ScopedKey opened(Backend());
-  if (opened.Open(base, relative, access) != reg::kSuccess) return false;
+  const std::uint32_t rc = link == LinkAtEnd::Follow ? opened.Open(base, relative, access)
+                                                     : opened.OpenLink(base, relative, access);
+  if (rc != reg::kSuccess) return false;
+  if (link == LinkAtEnd::Refuse && IsLink(Backend(), opened.Get())) return false;
   SetOpenKey(std::move(opened), path);
   return true;
 }
@@ -145,6 +158,14 @@ bool RegistryAccessor::OpenReadOnly(std::string_view path) {
     }
   }
   return false;
+}
+
+bool RegistryAccessor::OpenLink(std::string_view path) {
+  return OpenWith(path, access_, LinkAtEnd::OpenItself);
+}
+
+bool RegistryAccessor::OpenToDeleteValues(std::string_view path) {
+  return OpenWith(path, access_, LinkAtEnd::Refuse);
 }
 
 bool RegistryAccessor::OpenBelow(const RegistryAccessor& base, std::string_view path) {
@@ -378,7 +399,11 @@ bool KeyWriteRefused(RootKey root, std::string_view keyPath) {
 void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName) {
   RegistryAccessor accessor(FullAccess);
   accessor.SetRoot(root);
-  if (accessor.Open(keyPath, true)) accessor.RemoveValue(valueName);
+  if (accessor.OpenToDeleteValues(keyPath)) {
+    accessor.RemoveValue(valueName);
+  } else if (!accessor.OpenLink(keyPath)) {
+    accessor.Open(keyPath, true);  // missing (not a link): made
+  }
 }
 
 namespace {

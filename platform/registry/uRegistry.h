@@ -108,6 +108,13 @@ class RegistryAccessor {
   // from the root again: a walk opens keys below the key it lists. On
   // failure the previous key stays open. base may be this accessor.
   bool OpenBelow(const RegistryAccessor& base, std::string_view path);
+  // As Open without creating, except that a link named by the last name of
+  // path is opened itself (REG_OPTION_OPEN_LINK); links on the way are followed.
+  bool OpenLink(std::string_view path);
+  // As OpenLink, to delete values: false for a key that is a link, which
+  // holds no value but its target; the key it names is another key, whose
+  // values the caller never looked at.
+  bool OpenToDeleteValues(std::string_view path);
   void Close();
 
   // Replace list with the open key's subkey or value names in enumeration
@@ -161,7 +168,9 @@ class RegistryAccessor {
   // The path from the root (no leading backslash) that path names.
   std::string FullPathOf(std::string_view path) const;
   void SetOpenKey(ScopedKey key, std::string_view path);
-  bool OpenWith(std::string_view path, std::uint32_t access);
+  // What an open does with a link named by the last name of its path.
+  enum class LinkAtEnd { Follow, OpenItself, Refuse };
+  bool OpenWith(std::string_view path, std::uint32_t access, LinkAtEnd link = LinkAtEnd::Follow);
   // Deletes base\relative after everything below it.
   bool RemoveTree(KeyHandle base, std::string_view relative);
   std::uint32_t QueryValue(std::string_view name, std::uint32_t* type,
@@ -188,7 +197,8 @@ bool KeyExists(RootKey root, std::string_view keyPath);
 // rights (a machine-wide key without administrator rights).
 bool KeyWriteRefused(RootKey root, std::string_view keyPath);
 // Opens keyPath with FullAccess, creating it when missing, then removes the
-// value. Nothing is reported.
+// value. Nothing is reported. A key that is a link is left alone: the value
+// is not in it, and the key it names is not the one asked for.
 void DeleteRegistryValue(RootKey root, std::string_view keyPath, std::string_view valueName);
 // Current user becomes owner with full access: the key is opened for
 // WRITE_OWNER alone (all the take-ownership privilege grants) and the owner

@@ -50,6 +50,17 @@ class RegistryConformance : public ::testing::Test {
     ASSERT_EQ(backend.SetValue(key.Get(), name, type, data), reg::kSuccess);
   }
 
+  // HKLM\SOFTWARE\QuorvaneTest\Target (kLinkTarget) with a subkey Inner and
+  // a value Kept="target", left open in machine; false when HKLM cannot be written.
+  static constexpr const char* kLinkTarget = "\\REGISTRY\\MACHINE\\SOFTWARE\\QuorvaneTest\\Target";
+  static bool MakeLinkTarget(RegistryAccessor& machine) {
+    machine.SetRoot(RootKey::LocalMachine);
+    if (!machine.Open("\\SOFTWARE\\QuorvaneTest\\Target\\Inner", true)) return false;
+    if (!machine.Open("\\SOFTWARE\\QuorvaneTest\\Target", false)) return false;
+    machine.WriteText("Kept", "target");
+    return true;
+  }
+
   std::unique_ptr<test::BackendUnderTest> underTest_ = test::MakeBackendUnderTest();
   std::vector<std::string> messages_;
   ScopedPlatform platform_{PlatformServices{
@@ -590,12 +601,8 @@ TEST_F(RegistryConformance, AKeyDeletedWhileOpenFailsEveryLaterCall) {
 TEST_F(RegistryConformance, DeletionRemovesALinkNeverTheKeyItNames) {
   RegistryBackend& backend = Platform::Registry();
   RegistryAccessor machine(FullAccess);
-  machine.SetRoot(RootKey::LocalMachine);
-  if (!machine.Open("\\SOFTWARE\\QuorvaneTest\\Target\\Inner", true))
-    GTEST_SKIP() << "HKLM cannot be written";
-  ASSERT_TRUE(machine.Open("\\SOFTWARE\\QuorvaneTest\\Target", false));
-  machine.WriteText("Kept", "target");
-  const std::string target = "\\REGISTRY\\MACHINE\\SOFTWARE\\QuorvaneTest\\Target";
+  if (!MakeLinkTarget(machine)) GTEST_SKIP() << "HKLM cannot be written";
+  const std::string target = kLinkTarget;
   const KeyHandle user = RootHandle(RootKey::CurrentUser);
   const std::string link = Scratch("Holder\\Link").substr(1);
   for (const char* removed : {"Holder", "Holder\\Link"}) {
@@ -629,6 +636,38 @@ TEST_F(RegistryConformance, DeletionRemovesALinkNeverTheKeyItNames) {
     ASSERT_TRUE(machine.Open("\\SOFTWARE\\QuorvaneTest\\Target", false));
     EXPECT_EQ(machine.ReadText("Kept"), "target") << removed;
   }
+  machine.Close();
+  machine.RemoveKey("\\SOFTWARE\\QuorvaneTest");
+}
+
+// Deleting a value of a key that is a link deletes nothing: the link holds
+// only its target, which must stay, and the key it names is another key.
+// A link on the way to the key is followed, as every open does.
+TEST_F(RegistryConformance, ValueDeletionNeverFollowsALinkAtTheEndOfThePath) {
+  RegistryAccessor machine(FullAccess);
+  if (!MakeLinkTarget(machine)) GTEST_SKIP() << "HKLM cannot be written";
+  machine.WriteText("Gone", "target");
+  ASSERT_TRUE(machine.Open("Inner", false));
+  machine.WriteText("Gone", "inner");
+  MakeKey("Holder");
+  ASSERT_EQ(Platform::Registry().CreateLinkKey(RootHandle(RootKey::CurrentUser),
+                                               Scratch("Holder\\Link").substr(1), kLinkTarget),
+            reg::kSuccess);
+  for (const char* name : {"Kept", "Gone", reg::kLinkTargetValue})
+    DeleteRegistryValue(RootKey::CurrentUser, Scratch("Holder\\Link"), name);
+  DeleteRegistryValue(RootKey::CurrentUser, Scratch("Holder\\Link\\Inner"), "Gone");
+
+  RegistryAccessor through(ReadAccess);
+  ASSERT_TRUE(through.Open(Scratch("Holder\\Link"), false)) << "the link still leads there";
+  Names values;
+  through.ValueNames(values);
+  std::sort(values.begin(), values.end());  // Wine keeps values sorted, Windows in written order
+  EXPECT_EQ(values, (Names{"Gone", "Kept"}));
+  ASSERT_TRUE(through.Open("Inner", false));
+  through.ValueNames(values);
+  EXPECT_TRUE(values.empty()) << "deleted through the link on the way";
+  RegistryAccessor accessor(FullAccess);
+  accessor.RemoveKey(Scratch("Holder"));
   machine.Close();
   machine.RemoveKey("\\SOFTWARE\\QuorvaneTest");
 }

@@ -289,6 +289,33 @@ TEST_F(KeyTests, ValueDeletionsLeaveAMissingKeyMissing) {
   EXPECT_EQ(registry_.ValueNames(HKCU, folders), Names{"C:\\Kept\\"});
 }
 
+// A key of the scan that is a link to a machine key: value deletions named
+// through it leave the machine key and the link as they are.
+TEST_F(KeyTests, ValueDeletionsDoNotFollowALink) {
+  const std::string folders = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
+  registry_.Set(RootKey::LocalMachine, "\\SOFTWARE\\Target", "C:\\App\\", Sz(""));
+  registry_.Set(RootKey::LocalMachine, "\\SOFTWARE\\Target", "V", Sz(""));
+  registry_.Key(HKCU, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer");
+  ASSERT_EQ(registry_.Memory().CreateLinkKey(RootHandle(HKCU), folders.substr(1),
+                                             "\\REGISTRY\\MACHINE\\SOFTWARE\\Target"),
+            reg::kSuccess);
+  const struct {
+    const char* name;
+    std::function<void()> remove;
+  } cases[] = {
+      {"DeleteValue", [&] { DeleteValue(HKCU, folders, "V"); }},
+      {"DeleteValue, location", [&] { DeleteValue(HKCU, "HKCU" + folders, "V"); }},
+      {"DeleteValue, the link's target", [&] { DeleteValue(HKCU, folders, reg::kLinkTargetValue); }},
+      {"DeleteFileNameValue", [&] { DeleteFileNameValue(HKCU, folders + "\\C:\\App\\"); }},
+  };
+  for (const auto& c : cases) {
+    c.remove();
+    EXPECT_EQ(registry_.ValueNames(HKCU, folders), (Names{"C:\\App\\", "V"})) << c.name;
+  }
+  DeleteValue(RootKey::LocalMachine, "\\SOFTWARE\\Target", "V");
+  EXPECT_EQ(registry_.ValueNames(HKCU, folders), Names{"C:\\App\\"}) << "the key itself loses it";
+}
+
 TEST_F(KeyTests, DeleteFileNameValueSplitsAtTheDrive) {
   const std::string folders = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\Folders";
   registry_.Set(HKCU, folders, "C:\\Program Files\\App\\", Sz(""));
