@@ -294,8 +294,9 @@ class RegExporter {
     backend_.ForEachValue(key, [this](const ValueView& value) { ValueLine<Wide>(value); });
     char* at = out_.Reserve(4);
     out_.Commit(Encoding<Wide>::Ascii(at, "\r\n"));
-    std::string name;
-    for (std::uint32_t i = 0; backend_.EnumKey(key, i, &name) == reg::kSuccess; ++i) {
+    std::vector<std::string> names;
+    backend_.ForEachSubkey(key, [&names](std::string_view name) { names.emplace_back(name); });
+    for (const std::string& name : names) {
       ScopedKey subkey(backend_);
       if (subkey.Open(key, name, reg::kRead) != reg::kSuccess) continue;
       const std::size_t parentLength = fullName.size();

@@ -525,6 +525,18 @@ std::uint32_t MemoryRegistry::ForEachValue(KeyHandle key,
   return reg::kSuccess;
 }
 
+std::uint32_t MemoryRegistry::ForEachSubkey(KeyHandle key,
+                                            const std::function<void(std::string_view)>& visit) {
+  std::shared_lock lock(treeMutex_);
+  std::uint32_t error = reg::kSuccess, access = 0;
+  const Node* node = BaseNode(key, &error, &access);
+  if (node == nullptr) return error;
+  if ((access & reg::kEnumerateSubKeys) == 0) return reg::kAccessDenied;
+  for (const auto& subkey : node->subkeys) visit(subkey->name);
+  if (!node->subkeys.empty()) RememberSubkey(node, 0);
+  return reg::kSuccess;
+}
+
 std::uint32_t MemoryRegistry::SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                        std::span<const std::uint8_t> data) {
   std::unique_lock lock(treeMutex_);

@@ -63,6 +63,9 @@ class MemoryRegistry : public RegistryBackend {
   // Visits the values in place, with the tree held for reading throughout.
   std::uint32_t ForEachValue(KeyHandle key,
                              const std::function<void(const ValueView&)>& visit) override;
+  // Lists the subkeys in place; the opens that follow, in order, need no search.
+  std::uint32_t ForEachSubkey(KeyHandle key,
+                              const std::function<void(std::string_view)>& visit) override;
   std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                          std::span<const std::uint8_t> data) override;
   std::uint32_t DeleteKey(KeyHandle base, std::string_view subKey, std::uint32_t access) override;

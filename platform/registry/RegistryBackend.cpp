@@ -17,4 +17,15 @@ std::uint32_t RegistryBackend::ForEachValue(KeyHandle key,
   }
 }
 
+std::uint32_t RegistryBackend::ForEachSubkey(KeyHandle key,
+                                             const std::function<void(std::string_view)>& visit) {
+  std::string name;
+  for (std::uint32_t i = 0;; ++i) {
+    const std::uint32_t rc = EnumKey(key, i, &name);
+    if (rc == reg::kNoMoreItems) return reg::kSuccess;
+    if (rc != reg::kSuccess) return rc;
+    visit(name);
+  }
+}
+
 }  // namespace qv

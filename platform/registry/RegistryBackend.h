@@ -66,6 +66,12 @@ class RegistryBackend {
   // visited; otherwise the error that ended the enumeration.
   virtual std::uint32_t ForEachValue(KeyHandle key,
                                      const std::function<void(const ValueView&)>& visit);
+  // Hands each subkey name of key to visit in enumeration order: what
+  // EnumKey gives one at a time, for a walk that lists them all. The view
+  // lasts for the call only; visit must not call the backend. kSuccess once
+  // all were visited; otherwise the error that ended the enumeration.
+  virtual std::uint32_t ForEachSubkey(KeyHandle key,
+                                      const std::function<void(std::string_view)>& visit);
   virtual std::uint32_t SetValue(KeyHandle key, std::string_view name, std::uint32_t type,
                                  std::span<const std::uint8_t> data) = 0;
   // Deletes a key that has no subkeys, as RegDeleteKeyEx does; only the view

@@ -211,7 +211,9 @@ constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 }  // namespace
 
 void RegistryAccessor::SubkeyNames(std::vector<std::string>& list) {
-  EnumerateNames(openKey_.Get(), true, kNoLimit, list);
+  list.clear();
+  if (openKey_.IsOpen())
+    Backend().ForEachSubkey(openKey_.Get(), [&list](std::string_view name) { list.emplace_back(name); });
 }
 
 bool RegistryAccessor::SubkeyNamesUpTo(std::size_t limit, std::vector<std::string>& list) {
