@@ -586,7 +586,7 @@ class ListViewPeer : public Peer {
       SendMessageW(hwnd_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
     dirty_.clear();
-    for (int row = 0; row < List().Count(); ++row) InsertRow(row);
+    for (int row = 0; row < List().Count(); ++row) WriteNewRow(row);
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
     applying_ = wasApplying;
@@ -611,16 +611,24 @@ class ListViewPeer : public Peer {
 
   bool IsNative(int row) const { return row >= 0 && row < ListView_GetItemCount(hwnd_); }
 
+  // Appended rows move no other row, and go in with their texts as they are
+  // now: the texts held back for them need not be written again.
   void InsertAppendedRows() {
     const int native = ListView_GetItemCount(hwnd_);
     if (native >= List().Count()) return;
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    for (int row = native; row < List().Count(); ++row) InsertRow(row);
+    for (int row = native; row < List().Count(); ++row) WriteNewRow(row);
+    dirty_.erase(dirty_.lower_bound({native, 0}), dirty_.end());
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
   void InsertRow(int row) {
+    WriteNewRow(row);
+    ShiftHeldTextsFrom(row);
+  }
+
+  void WriteNewRow(int row) {
     const int columns = static_cast<int>(List().Columns().size());
     const ListItem& model = List().Item(row);
     std::wstring caption = Wide(model.Caption());
@@ -636,7 +644,6 @@ class ListViewPeer : public Peer {
     }
     if (List().CheckBoxes()) ListView_SetCheckState(hwnd_, row, model.Checked() ? TRUE : FALSE);
     if (model.Selected()) ListView_SetItemState(hwnd_, row, LVIS_SELECTED, LVIS_SELECTED);
-    ShiftHeldTextsFrom(row);
   }
 
   // Texts held back for Flush name rows by position: those at or below an
