@@ -30,9 +30,18 @@ rm -rf "$work" && mkdir -p "$work"
 
 regedit_import() { wine_run regedit /s "C:\\qvcompat\\$1" >/dev/null 2>&1; }
 regedit_export() {  # regedit_export FILE: exports the test key to C:\qvcompat\FILE
-  rm -f "$work/$1"
-  wine_run regedit /e "C:\\qvcompat\\$1" "$key" >/dev/null 2>&1
-  [ -s "$work/$1" ] || { echo "regedit-compat: regedit exported nothing to $1"; return 1; }
+  local attempt
+  # Once in a while regedit writes no file at all though the key is there
+  # (seen once in many runs, never again on the same prefix): it is asked
+  # once more before that counts. A missing key fails both times.
+  for attempt in 1 2; do
+    rm -f "$work/$1"
+    wine_run regedit /e "C:\\qvcompat\\$1" "$key" >/dev/null 2>&1
+    [ -s "$work/$1" ] && return 0
+    sleep 2
+  done
+  echo "regedit-compat: regedit exported nothing to $1"
+  return 1
 }
 remove_test_key() {
   printf 'REGEDIT4\r\n\r\n[-%s]\r\n' "$key" >"$work/remove.reg"
