@@ -69,6 +69,11 @@ class FileSystem {
   // FileExists and DirectoryExists in one lookup, for the checks that take
   // either; this default asks both.
   virtual EntryKind KindOf(std::string_view path);
+  // Whether a folder that comes with Windows itself (SysWOW64) is there. Such
+  // a folder does not come or go while the program runs, and the checks ask
+  // for every path they test, so the Win32 file system asks the disk once;
+  // this default asks DirectoryExists each time.
+  virtual bool WindowsFolderExists(std::string_view path) { return DirectoryExists(path); }
   virtual bool MakeDirectory(std::string_view path) = 0;
   // Entries of a folder in the order the file system gives them (NTFS: sorted
   // without regard to case); "." and ".." are left out. Empty when it cannot

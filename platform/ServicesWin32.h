@@ -3,6 +3,9 @@
 // builds only; the application installs them at start.
 #include "platform/Services.h"
 
+#include <map>
+#include <mutex>
+
 namespace qv {
 
 class Win32FileSystem : public FileSystem {
@@ -10,6 +13,7 @@ class Win32FileSystem : public FileSystem {
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
   EntryKind KindOf(std::string_view path) override;
+  bool WindowsFolderExists(std::string_view path) override;
   bool MakeDirectory(std::string_view path) override;
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override;
   bool RemoveFile(std::string_view path) override;
@@ -25,6 +29,10 @@ class Win32FileSystem : public FileSystem {
   Wow64Answer QueryWow64() override;
   std::string CurrentDirectory() override;
   std::string ProgramPath() override;
+
+ private:
+  std::mutex windowsFoldersLock_;
+  std::map<std::string, bool, std::less<>> windowsFolders_;  // path -> exists, as first asked
 };
 
 class Win32Processes : public ProcessLauncher {

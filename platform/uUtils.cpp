@@ -118,7 +118,7 @@ std::string ReplaceFolderIgnoringCase(std::string_view path, std::string_view up
 
 // A 64-bit Windows keeps the 32-bit system files in SysWOW64 beside the
 // native system folder.
-bool IsWindows64() { return Platform::Files().DirectoryExists(WindowsDirectory() + "SysWOW64"); }
+bool IsWindows64() { return Platform::Files().WindowsFolderExists(WindowsDirectory() + "SysWOW64"); }
 
 // For a 64-bit program on 64-bit Windows: whether the path names something
 // that a 32-bit program would find. Its registrations (Wow6432Node, 32-bit

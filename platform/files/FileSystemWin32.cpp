@@ -145,6 +145,15 @@ EntryKind Win32FileSystem::KindOf(std::string_view path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
+bool Win32FileSystem::WindowsFolderExists(std::string_view path) {
+  const std::lock_guard<std::mutex> hold(windowsFoldersLock_);
+  const auto known = windowsFolders_.find(path);
+  if (known != windowsFolders_.end()) return known->second;
+  const bool exists = DirectoryExists(path);
+  windowsFolders_.emplace(std::string(path), exists);
+  return exists;
+}
+
 bool Win32FileSystem::MakeDirectory(std::string_view path) {
   return IsApiText(path) && CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }

@@ -13,6 +13,7 @@ class ForwardingFileSystem : public FileSystem {
   bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
   bool DirectoryExists(std::string_view path) override { return inner_.DirectoryExists(path); }
   EntryKind KindOf(std::string_view path) override { return inner_.KindOf(path); }
+  bool WindowsFolderExists(std::string_view path) override { return inner_.WindowsFolderExists(path); }
   bool MakeDirectory(std::string_view path) override { return inner_.MakeDirectory(path); }
   std::vector<DirectoryEntry> ListDirectory(std::string_view path) override {
     return inner_.ListDirectory(path);

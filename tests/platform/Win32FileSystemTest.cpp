@@ -75,5 +75,17 @@ TEST_F(Win32FileWrites, AReplacedFileKeepsItsNameWhateverPathNamesIt) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Repair.reg"});
 }
 
+// The checks ask whether SysWOW64 is there for every path they test: the disk
+// is asked once, and the first answer stands.
+TEST_F(Win32FileWrites, AWindowsFolderIsLookedForOnce) {
+  const std::string folder = kFolder + "\\SysWOW64";
+  EXPECT_TRUE(files_.WindowsFolderExists(kFolder));
+  EXPECT_FALSE(files_.WindowsFolderExists(folder));
+  ASSERT_TRUE(files_.MakeDirectory(folder));
+  EXPECT_FALSE(files_.WindowsFolderExists(folder)) << "the first answer stands";
+  EXPECT_TRUE(Win32FileSystem().WindowsFolderExists(folder));
+  EXPECT_TRUE(files_.RemoveEmptyDirectory(folder));
+}
+
 }  // namespace
 }  // namespace qv

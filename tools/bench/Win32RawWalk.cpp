@@ -1,7 +1,7 @@
 // The raw Win32 walk that bench_wine_scan.sh times beside the program's
 // scan: the keys the COM/ActiveX check walks, opened, enumerated and read
-// with the plain registry calls, and one GetFileAttributesW per file path
-// read. No routine logic, no window.
+// with the plain registry calls, and the GetFileAttributesW calls the check
+// makes for each file path read. No routine logic, no window.
 //   win32_raw_walk
 // prints the time, the keys opened, the values read and the paths tested.
 #include <windows.h>
@@ -34,10 +34,19 @@ bool DefaultText(HKEY parent, const std::wstring& subkey, std::wstring& text, Co
   return true;
 }
 
+// A path not found below "Program Files" is looked for where a 32-bit
+// program's would be, "Program Files (x86)", as the checks do on a 64-bit
+// Windows: the same GetFileAttributesW calls.
 void TestPath(const std::wstring& text, Counts& counts) {
   if (text.size() < 3 || text[1] != L':' || text[2] != L'\\') return;
   ++counts.paths;
-  GetFileAttributesW(text.c_str());
+  if (GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const std::wstring folder = L"\\Program Files\\";
+  const std::size_t at = text.find(folder);
+  if (at == std::wstring::npos) return;
+  ++counts.paths;
+  const std::wstring x86 = text.substr(0, at) + L"\\Program Files (x86)\\" + text.substr(at + folder.size());
+  GetFileAttributesW(x86.c_str());
 }
 
 // Calls visit(name) for every subkey of PATH below ROOT.
