@@ -5,7 +5,7 @@
 # servers' files present) imported by Wine's regedit into a fresh prefix;
 # then, in one run and pinned to one CPU:
 #   - the raw walk: tools/bench/Win32RawWalk.cpp, the same keys opened and
-#     enumerated, the same values read, one GetFileAttributesW per path;
+#     enumerated, the same values read, the same GetFileAttributesW calls;
 #   - the program's Start Scan with COM/ActiveX checked, the window shown,
 #     driven by the driver from the press to the closing message;
 #   - the same scan headless through quorvane-cli.exe (the machine itself),

@@ -268,16 +268,23 @@ TEST_F(Win32BindingTest, AddedRowsAreInsertedWithoutRebuildingTheNativeList) {
   EXPECT_EQ(CellText(41, 1), "appended");
 }
 
-TEST_F(Win32BindingTest, FastCellTextsAreWrittenOnceTheyRest) {
+// The native list reads the texts from the model when it paints: a cell whose
+// text changes thousands of times a second is painted again once, at the
+// next flush.
+TEST_F(Win32BindingTest, FastCellTextsArePaintedOnceTheyRest) {
   ListItem& row = form_->list.Add("Shared DLLs");
   row.SetSubItem(0, "start");
-  app_->ProcessMessagesUntil([] { return false; }, milliseconds(100));
+  form_->Repaint();
   ASSERT_EQ(CellText(0, 1), "start");
+  HWND native = Native(form_->list);
   for (int key = 0; key < 2000; ++key) row.SetSubItem(0, "HKLM\\SOFTWARE\\Key" + std::to_string(key));
-  EXPECT_EQ(CellText(0, 1), "start") << "held back while the texts change";
-  EXPECT_TRUE(PumpUntil([&] { return CellText(0, 1) == "HKLM\\SOFTWARE\\Key1999"; }));
+  EXPECT_FALSE(GetUpdateRect(native, nullptr, FALSE)) << "nothing painted again while the texts change";
+  EXPECT_EQ(CellText(0, 1), "HKLM\\SOFTWARE\\Key1999");
+  app_->WindowOf(*form_)->FlushNow();
+  EXPECT_TRUE(GetUpdateRect(native, nullptr, FALSE)) << "the row is painted again at the flush";
   row.SetSubItem(1, "3");
-  form_->Repaint();  // paints at once, held-back texts included
+  form_->Repaint();  // paints at once, held-back rows included
+  EXPECT_FALSE(GetUpdateRect(native, nullptr, FALSE));
   EXPECT_EQ(CellText(0, 2), "3");
 }
 
@@ -307,6 +314,43 @@ TEST_F(Win32BindingTest, TheUsersActionsReachTheModelsAndTheirHandlers) {
   EXPECT_EQ(events, (Texts{"checked b", "selected 0", "start", "log on", "edit D:\\B", "combo Enabled"}));
   EXPECT_TRUE(list.Item(1).Checked());
   EXPECT_EQ(form_->edit.Text(), "D:\\B");
+}
+
+// The marks are the model's: a click on a check box or the space bar turns
+// the row's mark once, whether or not the native list says so itself.
+TEST_F(Win32BindingTest, AClickOrTheSpaceBarTurnsARowsMarkOnce) {
+  ListView& list = form_->list;
+  list.Add("alpha");
+  list.Add("beta");
+  form_->Repaint();
+  Texts events;
+  list.OnItemChecked = [&](ListItem& item) {
+    events.push_back(item.Caption() + (item.Checked() ? " on" : " off"));
+  };
+  HWND native = Native(list);
+  RECT bounds{};
+  ASSERT_TRUE(ListView_GetItemRect(native, 1, &bounds, LVIR_BOUNDS));
+  LVHITTESTINFO hit{};
+  for (hit.pt = {bounds.left, (bounds.top + bounds.bottom) / 2}; hit.pt.x < bounds.left + 40; ++hit.pt.x) {
+    if (ListView_SubItemHitTest(native, &hit) == 1 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) break;
+  }
+  ASSERT_NE(hit.flags & LVHT_ONITEMSTATEICON, 0u) << "no check box found on the row";
+  const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+  SendMessageW(native, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(native, WM_LBUTTONUP, 0, at);
+  app_->ProcessMessagesUntil([] { return false; }, milliseconds(100));
+  EXPECT_EQ(events, Texts{"beta on"});
+  EXPECT_TRUE(ListView_GetCheckState(native, 1));
+
+  ListView_SetItemState(native, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+  SendMessageW(native, WM_KEYDOWN, VK_SPACE, 0);
+  app_->ProcessMessagesUntil([] { return false; }, milliseconds(100));
+  EXPECT_EQ(events, (Texts{"beta on", "alpha on"}));
+
+  LVFINDINFOW typed{};
+  typed.flags = LVFI_STRING | LVFI_PARTIAL;
+  typed.psz = L"BE";
+  EXPECT_EQ(ListView_FindItem(native, -1, &typed), 1) << "typing a caption's first letters finds its row";
 }
 
 TEST_F(Win32BindingTest, AnErrorInAHandlerGoesToTheErrorDisplay) {

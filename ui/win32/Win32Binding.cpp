@@ -490,7 +490,9 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_TIMER:
       if (wParam == kFlushTimer) {
+        timedFlush_ = true;
         FlushNow();
+        timedFlush_ = false;
         return 0;
       }
       break;

@@ -130,6 +130,10 @@ class FormWindow : public ControlObserver {
   // Asks for Flush of every peer within kFlushMilliseconds.
   void RequestFlush();
   void FlushNow();
+  // Whether the flush under way is the timer's, after which more follow, so
+  // a peer may leave costly work to a later one; other flushes (a message
+  // box, a repaint) must show everything.
+  bool TimedFlush() const { return timedFlush_; }
   // Shows menu at the cursor (or at a screen point) and runs the chosen command.
   void ShowPopup(PopupMenu& menu, const POINT* at = nullptr);
   // The tray icon's notices come to the form's window.
@@ -172,6 +176,7 @@ class FormWindow : public ControlObserver {
   int nextId_ = 1000;  // clear of IDOK and IDCANCEL
   bool placed_ = false;
   bool flushPending_ = false;
+  bool timedFlush_ = false;
   bool modalRunning_ = false;
   Peer* tray_ = nullptr;
   std::vector<std::unique_ptr<Peer>> peers_;

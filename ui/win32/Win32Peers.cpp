@@ -458,37 +458,53 @@ class LabelPeer : public Peer {
 
 // ---- list view ----
 
+// The native list holds no rows of its own (an owner-data list): it asks the
+// model for the texts, image and check mark of the rows it paints, and keeps
+// only the selection and focus. Rows added by a scan then cost nothing until
+// they are painted, however many there are.
 class ListViewPeer : public Peer {
  public:
   using Peer::Peer;
   ListView& List() const { return *static_cast<ListView*>(model_); }
 
+  ~ListViewPeer() override {
+    if (hwnd_ != nullptr && IsWindow(hwnd_)) RemoveWindowSubclass(hwnd_, MarkSettingProc, kMarkSubclass);
+  }
+
   void Create(HWND parent) override {
     hwnd_ = CreateNative(WC_LISTVIEWW, Style(), WS_EX_CLIENTEDGE, parent);
+    SetWindowSubclass(hwnd_, MarkSettingProc, kMarkSubclass, 0);
     Rebuild();
   }
 
   void Flush() override {
     if (hwnd_ == nullptr || model_ == nullptr) return;
     applying_ = true;
-    InsertAppendedRows();
-    const int columns = std::max<int>(1, static_cast<int>(List().Columns().size()));
-    for (const auto& [row, column] : dirty_) {
-      if (row >= List().Count() || column >= columns) continue;
-      std::wstring text = Wide(List().Item(row).ColumnText(column));
-      ListView_SetItemText(hwnd_, row, column, text.data());
-    }
-    dirty_.clear();
+    ShowAppendedRows();
+    RedrawHeldRows();
     applying_ = false;
   }
 
   bool Notify(NMHDR* header, LRESULT* result) override {
     *result = 0;
     switch (header->code) {
+      case LVN_GETDISPINFOW: FillDisplayInfo(reinterpret_cast<NMLVDISPINFOW*>(header)->item); return true;
+      case LVN_ODFINDITEMW:
+        *result = FindRow(*reinterpret_cast<NMLVFINDITEMW*>(header));
+        return true;
       case LVN_ITEMCHANGED:
         if (!applying_) ItemChanged(*reinterpret_cast<NMLISTVIEW*>(header));
         return true;
-      case NM_CLICK: Run([this] { List().Click(); }); return true;
+      case LVN_ODSTATECHANGED:
+        if (!applying_) RangeChanged(*reinterpret_cast<NMLVODSTATECHANGE*>(header));
+        return true;
+      case LVN_KEYDOWN:
+        if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_SPACE) ToggleCheckOfClickedRow(FocusedRow());
+        return true;
+      case NM_CLICK:
+        ToggleCheckOfClickedRow(CheckBoxHit(reinterpret_cast<NMITEMACTIVATE*>(header)->ptAction));
+        Run([this] { List().Click(); });
+        return true;
       case NM_DBLCLK: Run([this] { List().DoubleClick(); }); return true;
       case NM_RCLICK:
         if (List().Popup() != nullptr) form_.ShowPopup(*List().Popup());
@@ -517,28 +533,16 @@ class ListViewPeer : public Peer {
       case Change::Items: ApplyInsertion(change.index); break;
       case Change::State: Rebuild(); break;
       case Change::ItemText:
-        // Held back and written by Flush: the last text of a cell wins.
-        dirty_.insert({change.index, change.column});
+      case Change::ItemChecked:
+      case Change::ItemImage:
+        // Painted again at the next flush: a row whose text changes many
+        // times a second is painted once.
+        heldRows_.insert(change.index);
         form_.RequestFlush();
         break;
-      case Change::ItemChecked:
-        if (!IsNative(change.index)) break;  // goes in with the row
-        ListView_SetCheckState(hwnd_, change.index, List().Item(change.index).Checked() ? TRUE : FALSE);
-        break;
       case Change::ItemSelected:
-        if (!IsNative(change.index)) break;
-        ListView_SetItemState(hwnd_, change.index, List().Item(change.index).Selected() ? LVIS_SELECTED : 0,
-                              LVIS_SELECTED);
+        if (IsShown(change.index)) MirrorSelection(change.index);
         break;
-      case Change::ItemImage: {
-        if (!IsNative(change.index)) break;
-        LVITEMW item{};
-        item.mask = LVIF_IMAGE;
-        item.iItem = change.index;
-        item.iImage = List().Item(change.index).ImageIndex();
-        SendMessageW(hwnd_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        break;
-      }
       case Change::Repaint:
         Flush();
         Peer::Apply(change);
@@ -550,7 +554,7 @@ class ListViewPeer : public Peer {
 
  private:
   DWORD Style() const {
-    DWORD style = LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP;
+    DWORD style = LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP;
     if (!List().MultiSelect()) style |= LVS_SINGLESEL;
     if (!List().ShowColumnHeaders()) style |= LVS_NOCOLUMNHEADER;
     return style;
@@ -570,6 +574,8 @@ class ListViewPeer : public Peer {
     if (List().CheckBoxes()) extended |= LVS_EX_CHECKBOXES;
     if (List().RowSelect()) extended |= LVS_EX_FULLROWSELECT;
     ListView_SetExtendedListViewStyleEx(hwnd_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT, extended);
+    // The check marks are the model's: the list asks for them with the texts.
+    ListView_SetCallbackMask(hwnd_, List().CheckBoxes() ? LVIS_STATEIMAGEMASK : 0);
     ListView_SetImageList(hwnd_, form_.NativeImages(List().SmallImages()), LVSIL_SMALL);
 
     const auto& columns = List().Columns();
@@ -585,74 +591,164 @@ class ListViewPeer : public Peer {
       column.iSubItem = static_cast<int>(i);
       SendMessageW(hwnd_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
-    dirty_.clear();
-    for (int row = 0; row < List().Count(); ++row) WriteNewRow(row);
+    heldRows_.clear();
+    ShowRowsFrom(0);
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
     applying_ = wasApplying;
   }
 
-  // A scan adds its findings one by one. Rebuilding the native list for each
-  // would cost time in the square of the rows and lose the user's scroll
-  // place; inserting each at once makes the native list (under Wine at least)
-  // update its scroll bars and paint per row. So appended rows wait for Flush
-  // and go in together; a row inserted elsewhere goes in at once.
+  // A scan adds its findings one by one: appended rows are counted in at the
+  // next flush, together. A row inserted elsewhere moves the rows below it,
+  // so the whole list is shown again, with the model's selection.
   void ApplyInsertion(int row) {
-    const int native = ListView_GetItemCount(hwnd_);
+    const int shown = ListView_GetItemCount(hwnd_);
     const int count = List().Count();
-    if (row >= 0 && row == count - 1 && native <= row) {
+    if (row >= 0 && row == count - 1 && shown <= row) {
       form_.RequestFlush();
-    } else if (row >= 0 && row < count && native == count - 1) {
-      InsertRow(row);
+    } else if (row >= 0 && row < count && shown == count - 1) {
+      ShowRowsFrom(0);
+      heldRows_.clear();
+      InvalidateRect(hwnd_, nullptr, TRUE);
     } else {
       Rebuild();
     }
   }
 
-  bool IsNative(int row) const { return row >= 0 && row < ListView_GetItemCount(hwnd_); }
+  bool IsShown(int row) const { return row >= 0 && row < ListView_GetItemCount(hwnd_); }
 
-  // Appended rows move no other row, and go in with their texts as they are
-  // now: the texts held back for them need not be written again.
-  void InsertAppendedRows() {
-    const int native = ListView_GetItemCount(hwnd_);
-    if (native >= List().Count()) return;
-    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    for (int row = native; row < List().Count(); ++row) WriteNewRow(row);
-    dirty_.erase(dirty_.lower_bound({native, 0}), dirty_.end());
-    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwnd_, nullptr, TRUE);
-  }
-
-  void InsertRow(int row) {
-    WriteNewRow(row);
-    ShiftHeldTextsFrom(row);
-  }
-
-  void WriteNewRow(int row) {
-    const int columns = static_cast<int>(List().Columns().size());
-    const ListItem& model = List().Item(row);
-    std::wstring caption = Wide(model.Caption());
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_IMAGE;
-    item.iItem = row;
-    item.pszText = caption.data();
-    item.iImage = model.ImageIndex();
-    SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    for (int column = 1; column < columns; ++column) {
-      std::wstring text = Wide(model.ColumnText(column));
-      ListView_SetItemText(hwnd_, row, column, text.data());
+  // Counting rows in redraws the scroll bar, which takes about 10 ms under
+  // Wine: while a scan adds rows, the timer's flushes count them in four
+  // times a second.
+  void ShowAppendedRows() {
+    const int shown = ListView_GetItemCount(hwnd_);
+    if (shown >= List().Count()) return;
+    constexpr ULONGLONG kCountingIntervalMs = 250;
+    const ULONGLONG now = GetTickCount64();
+    if (form_.TimedFlush() && now - lastCounted_ < kCountingIntervalMs) {
+      form_.RequestFlush();
+      return;
     }
-    if (List().CheckBoxes()) ListView_SetCheckState(hwnd_, row, model.Checked() ? TRUE : FALSE);
-    if (model.Selected()) ListView_SetItemState(hwnd_, row, LVIS_SELECTED, LVIS_SELECTED);
+    lastCounted_ = now;
+    ShowRowsFrom(shown);
   }
 
-  // Texts held back for Flush name rows by position: those at or below an
-  // inserted row have moved down by one.
-  void ShiftHeldTextsFrom(int row) {
-    if (dirty_.lower_bound({row, 0}) == dirty_.end()) return;  // appended: nothing moved
-    std::set<std::pair<int, int>> shifted;
-    for (const auto& [at, column] : dirty_) shifted.insert({at >= row ? at + 1 : at, column});
-    dirty_ = std::move(shifted);
+  // Counts the model's rows in, keeping the scroll place; the list paints
+  // only the new rows that are in view. Rows from FIRST on take their
+  // selection from the model.
+  void ShowRowsFrom(int first) {
+    ListView_SetItemCountEx(hwnd_, List().Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    if (first == 0) ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED);
+    for (int row = first; row < List().Count(); ++row)
+      if (List().Item(row).Selected()) MirrorSelection(row);
+  }
+
+  void MirrorSelection(int row) {
+    ListView_SetItemState(hwnd_, row, List().Item(row).Selected() ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  }
+
+  // Only rows in view need painting: the others are asked for when scrolled to.
+  void RedrawHeldRows() {
+    if (heldRows_.empty()) return;
+    const int top = ListView_GetTopIndex(hwnd_);
+    const int last = std::min(top + ListView_GetCountPerPage(hwnd_), ListView_GetItemCount(hwnd_) - 1);
+    const auto from = heldRows_.lower_bound(top);
+    if (from != heldRows_.end() && *from <= last) {
+      const int upTo = *std::prev(heldRows_.upper_bound(last));
+      ListView_RedrawItems(hwnd_, *from, upTo);
+    }
+    heldRows_.clear();
+  }
+
+  void FillDisplayInfo(LVITEMW& item) const {
+    if (item.iItem < 0 || item.iItem >= List().Count()) return;
+    const ListItem& row = List().Item(item.iItem);
+    if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
+      const std::wstring text = Wide(row.ColumnText(item.iSubItem));
+      const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+      text.copy(item.pszText, length);
+      item.pszText[length] = L'\0';
+    }
+    if (item.iSubItem != 0) return;
+    if ((item.mask & LVIF_IMAGE) != 0) item.iImage = row.ImageIndex();
+    if ((item.mask & LVIF_STATE) != 0 && List().CheckBoxes()) {
+      item.state = (item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(row.Checked() ? 2 : 1);
+      item.stateMask |= LVIS_STATEIMAGEMASK;
+    }
+  }
+
+  // Typing a row's first letters: the next row whose caption starts with
+  // them, from the row the list names, round to the top.
+  LRESULT FindRow(const NMLVFINDITEMW& find) const {
+    if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) return -1;
+    const std::wstring_view typed = find.lvfi.psz;
+    const int count = List().Count();
+    if (count == 0 || typed.empty()) return -1;
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    for (int i = 0; i < count; ++i) {
+      const int row = (start + i) % count;
+      const std::wstring caption = Wide(List().Item(row).Caption());
+      if (caption.size() >= typed.size() &&
+          CompareStringOrdinal(caption.data(), static_cast<int>(typed.size()), typed.data(),
+                               static_cast<int>(typed.size()), TRUE) == CSTR_EQUAL)
+        return row;
+    }
+    return -1;
+  }
+
+  // The marks are the model's, so a mark set from outside the program (an
+  // accessibility or test tool sending LVM_SETITEMSTATE) is set there, as a
+  // click of the user's; the rest of the state goes to the list.
+  static constexpr UINT_PTR kMarkSubclass = 1;
+  static LRESULT CALLBACK MarkSettingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, MarkSettingProc, kMarkSubclass);
+    auto* peer = dynamic_cast<ListViewPeer*>(Peer::Of(window));
+    if (message != LVM_SETITEMSTATE || lParam == 0 || peer == nullptr || peer->model_ == nullptr)
+      return DefSubclassProc(window, message, wParam, lParam);
+    LVITEMW item = *reinterpret_cast<const LVITEMW*>(lParam);
+    if ((item.stateMask & LVIS_STATEIMAGEMASK) != 0 && peer->List().CheckBoxes()) {
+      peer->SetMarks(static_cast<int>(wParam), (item.state & LVIS_STATEIMAGEMASK) >> 12);
+      item.stateMask &= ~LVIS_STATEIMAGEMASK;
+      if (item.stateMask == 0) return TRUE;
+    }
+    return DefSubclassProc(window, message, wParam, reinterpret_cast<LPARAM>(&item));
+  }
+
+  // Row -1: every row. Marks other than the check box's two are not kept.
+  void SetMarks(int row, UINT mark) {
+    if (mark != 1 && mark != 2) return;
+    const int first = row < 0 ? 0 : row;
+    const int last = row < 0 ? List().Count() - 1 : std::min(row, List().Count() - 1);
+    for (int at = first; at <= last; ++at) {
+      ListItem* item = &List().Item(at);
+      if (item->Checked() != (mark == 2)) Run([this, item, mark] { List().UserCheck(*item, mark == 2); });
+    }
+  }
+
+  int FocusedRow() const { return ListView_GetNextItem(hwnd_, -1, LVNI_FOCUSED); }
+
+  int CheckBoxHit(POINT at) const {
+    LVHITTESTINFO hit{};
+    hit.pt = at;
+    if (ListView_SubItemHitTest(hwnd_, &hit) < 0 || (hit.flags & LVHT_ONITEMSTATEICON) == 0) return -1;
+    return hit.iItem;
+  }
+
+  // A click on a check box or the space bar. Some list views turn the mark
+  // themselves (and say so with LVN_ITEMCHANGED, handled below), others
+  // leave an owner-data list's marks to its owner: the row is turned once
+  // the click is over unless the list has done it already.
+  void ToggleCheckOfClickedRow(int row) {
+    if (!List().CheckBoxes() || row < 0 || row >= List().Count()) return;
+    ListItem* item = &List().Item(row);
+    const bool before = item->Checked();
+    std::weak_ptr<bool> alive = AliveToken();
+    form_.App().Post([this, alive, row, item, before] {
+      if (alive.expired() || !*alive.lock() || model_ == nullptr) return;
+      if (row >= List().Count() || &List().Item(row) != item || item->Checked() != before) return;
+      Run([this, item, before] { List().UserCheck(*item, !before); });
+    });
   }
 
   void ItemChanged(const NMLISTVIEW& change) {
@@ -663,12 +759,16 @@ class ListViewPeer : public Peer {
     if (row >= 0 && row < List().Count() && oldMark != 0 && newMark != 0 && oldMark != newMark) {
       ListItem* item = &List().Item(row);
       const bool checked = newMark == 2;
-      Run([this, item, checked] { List().UserCheck(*item, checked); });
+      if (item->Checked() != checked) Run([this, item, checked] { List().UserCheck(*item, checked); });
     }
     if (((change.uOldState ^ change.uNewState) & LVIS_SELECTED) == 0) return;
     const bool selected = (change.uNewState & LVIS_SELECTED) != 0;
     if (List().MultiSelect()) {
-      if (row >= 0 && row < List().Count()) List().Item(row).SetSelected(selected);
+      if (row < 0) {
+        ReadSelection(0, List().Count() - 1);
+      } else if (row < List().Count()) {
+        List().Item(row).SetSelected(selected);
+      }
       return;
     }
     if (selected && row >= 0 && row < List().Count()) {
@@ -684,7 +784,20 @@ class ListViewPeer : public Peer {
     });
   }
 
-  std::set<std::pair<int, int>> dirty_;
+  // A range selected at once (shift and a click) in a list of many selected rows.
+  void RangeChanged(const NMLVODSTATECHANGE& change) {
+    if (List().MultiSelect() && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) != 0)
+      ReadSelection(change.iFrom, change.iTo);
+  }
+
+  void ReadSelection(int first, int last) {
+    last = std::min(last, List().Count() - 1);
+    for (int row = std::max(first, 0); row <= last; ++row)
+      List().Item(row).SetSelected(ListView_GetItemState(hwnd_, row, LVIS_SELECTED) != 0);
+  }
+
+  std::set<int> heldRows_;  // rows to paint again at the next flush
+  ULONGLONG lastCounted_ = 0;  // GetTickCount64 when appended rows were last counted in
 };
 
 // ---- tool bar ----
