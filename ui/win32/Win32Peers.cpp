@@ -618,12 +618,12 @@ class ListViewPeer : public Peer {
   bool IsShown(int row) const { return row >= 0 && row < ListView_GetItemCount(hwnd_); }
 
   // Counting rows in redraws the scroll bar, which takes about 10 ms under
-  // Wine: while a scan adds rows, the timer's flushes count them in four
-  // times a second.
+  // Wine: while a scan adds rows, the timer's flushes count them in twice a
+  // second.
   void ShowAppendedRows() {
     const int shown = ListView_GetItemCount(hwnd_);
     if (shown >= List().Count()) return;
-    constexpr ULONGLONG kCountingIntervalMs = 250;
+    constexpr ULONGLONG kCountingIntervalMs = 500;
     const ULONGLONG now = GetTickCount64();
     if (form_.TimedFlush() && now - lastCounted_ < kCountingIntervalMs) {
       form_.RequestFlush();
