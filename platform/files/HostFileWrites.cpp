@@ -47,6 +47,19 @@ int Close(int fd) { return close(fd); }
 std::uint32_t ProcessId() { return static_cast<std::uint32_t>(getpid()); }
 #endif
 
+// On Linux a rename is kept in the folder's own entries: until the folder is
+// on the disk, a power cut can bring the old file back. Best effort: the new
+// file is in place either way.
+void SyncFolderOf([[maybe_unused]] const fs::path& file) {
+#ifndef _WIN32
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+#endif
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const long written = WriteSome(fd, bytes.data(), bytes.size());
@@ -91,7 +104,10 @@ int WriteHostTemporary(const fs::path& folder, std::string_view bytes, fs::path&
 int ReplaceHostFile(const fs::path& from, const fs::path& to) {
   std::error_code error;
   fs::rename(from, to, error);
-  if (!error) return 0;
+  if (!error) {
+    SyncFolderOf(to);
+    return 0;
+  }
   std::error_code ignored;
   fs::remove(from, ignored);
   return ErrnoOf(error);
