@@ -756,11 +756,7 @@ class ListViewPeer : public Peer {
     const UINT oldMark = (change.uOldState & LVIS_STATEIMAGEMASK) >> 12;
     const UINT newMark = (change.uNewState & LVIS_STATEIMAGEMASK) >> 12;
     const int row = change.iItem;
-    if (row >= 0 && row < List().Count() && oldMark != 0 && newMark != 0 && oldMark != newMark) {
-      ListItem* item = &List().Item(row);
-      const bool checked = newMark == 2;
-      if (item->Checked() != checked) Run([this, item, checked] { List().UserCheck(*item, checked); });
-    }
+    if (row >= 0 && oldMark != 0 && oldMark != newMark) SetMarks(row, newMark);
     if (((change.uOldState ^ change.uNewState) & LVIS_SELECTED) == 0) return;
     const bool selected = (change.uNewState & LVIS_SELECTED) != 0;
     if (List().MultiSelect()) {
