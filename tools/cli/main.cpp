@@ -21,6 +21,12 @@
 
 // Wide arguments: file names beyond the ANSI code page arrive intact.
 int wmain(int argc, wchar_t** argv) {
+  // The C runtime leaves standard output unbuffered on a console or NUL and
+  // then writes the findings a character at a time (a minute for 30,000
+  // findings to NUL under Wine); the findings are printed after the scan and
+  // flushed, and the prompts go to standard error, so a full buffer loses
+  // nothing.
+  std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(qv::Narrow(argv[i]));
   qv::ComApartment com;
