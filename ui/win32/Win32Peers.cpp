@@ -703,9 +703,9 @@ class ListViewPeer : public Peer {
   static LRESULT CALLBACK MarkSettingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR) {
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, MarkSettingProc, kMarkSubclass);
+    if (message != LVM_SETITEMSTATE || lParam == 0) return DefSubclassProc(window, message, wParam, lParam);
     auto* peer = dynamic_cast<ListViewPeer*>(Peer::Of(window));
-    if (message != LVM_SETITEMSTATE || lParam == 0 || peer == nullptr || peer->model_ == nullptr)
-      return DefSubclassProc(window, message, wParam, lParam);
+    if (peer == nullptr || peer->model_ == nullptr) return DefSubclassProc(window, message, wParam, lParam);
     LVITEMW item = *reinterpret_cast<const LVITEMW*>(lParam);
     if ((item.stateMask & LVIS_STATEIMAGEMASK) != 0 && peer->List().CheckBoxes()) {
       peer->SetMarks(static_cast<int>(wParam), (item.state & LVIS_STATEIMAGEMASK) >> 12);
